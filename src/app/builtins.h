@@ -1,0 +1,9 @@
+// The built-in output commands @Print, @Echo, @PrintVar and @System.
+#pragma once
+
+#include "script/arg_token.h"
+
+void Print(ArgTokenList& args);
+void Echo(ArgTokenList& args);
+void PrintVar(ArgTokenList& args);
+void System(ArgTokenList& args);

@@ -1,0 +1,51 @@
+// Process entry: the banner, start-up, and the command-line forms (run a
+// script, or print help).
+#include <ostream>
+#include <string>
+
+#include "app/output.h"
+#include "app/program.h"
+#include "app/version.h"
+#include "script/error_report.h"
+#include "script/parser.h"
+#include "store/system_var.h"
+
+int main(int argc, char** argv)
+{
+    Output::UseStandardStreams();
+    program::mainPgm = new program();
+
+    std::ostream& out = *Output::StdOut;
+    out << "\n" << SolvaneVersionText << "\n" << SolvaneLastUpdateText << "\n"
+        << SolvaneLastUpdateAuth << "\n\n";
+
+    InitializeProgram();
+
+    const std::string self = argc > 0 ? argv[0] : "solvane";
+    const program& pgm = *program::mainPgm;
+    int status = 1;
+    if (argc < 2) {
+        *Output::StdErr << ErrorText(self + " has no default action. Try the -help option\nor give a "
+                                            "script filename.\n\n");
+        pgm.PrintHelp("help", "");
+    } else if (std::string(argv[1]) != "-help") {
+        if (argc > 2) {
+            ErrorExit("Too many arguments.");
+        }
+        out << "Last compiled on: " << SolvaneBuildDate << "\n";
+        SystemVar::SetStrVar("InputFile", argv[1]);
+        Parser::ParseScript(SystemVar::GetStrVar("InputFile"));
+        status = 0;
+    } else if (argc == 2) {
+        pgm.PrintHelp("", "");
+        *Output::StdErr << self << " 'file'\n\twill run 'file'." << std::endl;
+    } else if (argc == 3) {
+        pgm.PrintHelp(argv[2], "");
+    } else if (argc == 4) {
+        pgm.PrintHelp(argv[2], argv[3]);
+    } else {
+        *Output::StdErr << ErrorText("Unrecognized help sequence... too many parameters.\n\n");
+        pgm.PrintHelp("help", "");
+    }
+    Output::Exit(status);
+}

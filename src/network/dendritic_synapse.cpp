@@ -1,0 +1,4 @@
+// Synapse records of the network.
+#include "network/dendritic_synapse.h"
+
+Noise DendriticSynapse::SynNoise;

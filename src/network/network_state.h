@@ -1,0 +1,19 @@
+// Global state of the built network that the rest of the system reads: the
+// neuron count, the axonal-delay bounds, the connection count and the
+// inhibition constants.
+#pragma once
+
+#include <cstdint>
+
+extern std::uint32_t maxAxonalDelay;
+extern std::uint32_t minAxonalDelay;
+extern std::uint32_t ni;
+extern std::uint32_t NumNetworkCon;
+extern float K0Soma, KFBSoma, KFFSoma;
+extern bool useSomaInh;
+extern float K0Dend, KFBDend, KFFDend;
+extern bool useDendInh;
+
+// Start-up values: delays 1, ni from the variable, no connections, the
+// inhibition constants from their variables with both inhibitions off.
+void ResetNetworkGlobals();

@@ -1,0 +1,41 @@
+// The common fatal error report: banner, message and script position on the
+// error output, optionally followed by a command's help page, then exit 1.
+#include "script/error_report.h"
+
+#include <iostream>
+
+#include "app/output.h"
+#include "args/command_line.h"
+#include "script/script_state.h"
+
+namespace {
+
+// The error output, or standard error before the pointers are set up.
+std::ostream& errorStream()
+{
+    return Output::StdErr ? *Output::StdErr : std::cerr;
+}
+
+}  // namespace
+
+std::string ErrorText(const std::string& message)
+{
+    return "ERROR\n\n" + message + ScriptState::getLocation() + "\n\n";
+}
+
+void ErrorExit(const std::string& message)
+{
+    std::ostream& err = errorStream();
+    err << ErrorText(message);
+    err.flush();
+    Output::Exit(1);
+}
+
+void ErrorExit(const std::string& message, const CommandLine& help)
+{
+    std::ostream& err = errorStream();
+    err << ErrorText(message);
+    help.DisplayHelp(err);
+    err.flush();
+    Output::Exit(1);
+}
