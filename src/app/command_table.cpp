@@ -2,18 +2,18 @@
 #include "app/command_table.h"
 
 #include "app/builtins.h"
-// #include "app/utility_commands.h"
-// #include "calc/calculator.h"
-// #include "calc/var_functions.h"
-// #include "data/analysis_records.h"
-// #include "data/combine_data.h"
-// #include "data/context.h"
-// #include "data/copy_data.h"
-// #include "data/data_queries.h"
-// #include "data/load_data.h"
-// #include "data/save_data.h"
-// #include "data/sequence_generators.h"
-// #include "data/similarity.h"
+#include "app/utility_commands.h"
+#include "calc/calculator.h"
+#include "calc/var_functions.h"
+#include "data/analysis_records.h"
+#include "data/combine_data.h"
+#include "data/context.h"
+#include "data/copy_data.h"
+#include "data/data_queries.h"
+#include "data/load_data.h"
+#include "data/save_data.h"
+#include "data/sequence_generators.h"
+#include "data/similarity.h"
 
 namespace {
 
@@ -22,46 +22,46 @@ const CommandEntry BuiltIns[] = {
     {"Print", Print, nullptr},
     {"PrintVar", PrintVar, nullptr},
     {"System", System, nullptr},
-    // {"Calc", nullptr, CalcCaret},
-    // {"GetVar", nullptr, GetVar},
-    // {"If", nullptr, If},
+    {"Calc", nullptr, CalcCaret},
+    {"GetVar", nullptr, GetVar},
+    {"If", nullptr, If},
 };
 
 // The @ commands first, then the ^ functions, each group in this order.
 const CommandEntry Startup[] = {
     // {"AddInterneuron", AddInterneuron, nullptr},
-    // {"Analysis", Analysis, nullptr},
-    // {"AppendData", AppendData, nullptr},
-    // {"CombineData", CombineData, nullptr},
-    // {"Context", Context, nullptr},
-    // {"CopyData", CopyData, nullptr},
-    // {"CreateAnalysis", CreateAnalysis, nullptr},
+    {"Analysis", Analysis, nullptr},
+    {"AppendData", AppendData, nullptr},
+    {"CombineData", CombineData, nullptr},
+    {"Context", Context, nullptr},
+    {"CopyData", CopyData, nullptr},
+    {"CreateAnalysis", CreateAnalysis, nullptr},
     // {"CreateNeuronType", CreateNeuronType, nullptr},
     // {"CreateNetwork", CreateNetwork, nullptr},
     // {"CreateSynapseType", CreateSynapseType, nullptr},
-    // {"CreateVar", CreateVar, nullptr},
-    // {"DeleteData", DeleteData, nullptr},
-    // {"ExportVars", ExportVars, nullptr},
-    // {"FileReset", FileReset, nullptr},
-    // {"LoadData", LoadData, nullptr},
-    // {"MakeRandSequence", MakeRandSequence, nullptr},
-    // {"MakeSequence", MakeSequence, nullptr},
+    {"CreateVar", CreateVar, nullptr},
+    {"DeleteData", DeleteData, nullptr},
+    {"ExportVars", ExportVars, nullptr},
+    {"FileReset", FileReset, nullptr},
+    {"LoadData", LoadData, nullptr},
+    {"MakeRandSequence", MakeRandSequence, nullptr},
+    {"MakeSequence", MakeSequence, nullptr},
     // {"ResetFiring", ResetFiring, nullptr},
-    // {"SaveData", SaveData, nullptr},
+    {"SaveData", SaveData, nullptr},
     // {"SaveWeights", SaveWeights, nullptr},
-    // {"SeedRNG", SeedRNG, nullptr},
+    {"SeedRNG", SeedRNG, nullptr},
     // {"SetLoopVar", SetLoopVar, nullptr},
-    // {"SetStream", SetStream, nullptr},
+    {"SetStream", SetStream, nullptr},
     // {"SetVar", SetVar, nullptr},
-    // {"Sim", Sim, nullptr},
+    {"Sim", Sim, nullptr},
     // {"Test", Test, nullptr},
     // {"Train", Train, nullptr},
-    // {"Num2Int", nullptr, Num2Int},
-    // {"PatternLength", nullptr, PatternLength},
-    // {"SequenceLength", nullptr, SequenceLength},
-    // {"PickSeq", nullptr, PickSeq},
-    // {"RandomSeed", nullptr, RandomSeed},
-    // {"SumData", nullptr, SumData},
+    {"Num2Int", nullptr, Num2Int},
+    {"PatternLength", nullptr, PatternLength},
+    {"SequenceLength", nullptr, SequenceLength},
+    {"PickSeq", nullptr, PickSeq},
+    {"RandomSeed", nullptr, RandomSeed},
+    {"SumData", nullptr, SumData},
     {nullptr, nullptr, nullptr},
 };
 

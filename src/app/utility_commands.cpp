@@ -1,0 +1,247 @@
+// The utility commands. @ExportVars, ^PickSeq and @SetStream declare flags;
+// the other six read their tokens themselves, and a first "-help" prints
+// their help text and ends the process with status 1.
+#include "app/utility_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/output.h"
+#include "app/program.h"
+#include "args/command_line.h"
+#include "args/convert.h"
+#include "calc/calculator.h"
+#include "script/error_report.h"
+#include "store/system_var.h"
+
+namespace {
+
+bool firstIsHelp(const ArgTokenList& args) { return !args.empty() && args[0].first == "-help"; }
+
+// Writes a help text followed by lineEnds line ends and ends the process.
+[[noreturn]] void showHelp(const char* text, int lineEnds)
+{
+    std::ostream& err = *Output::StdErr;
+    err << text;
+    for (int i = 0; i < lineEnds; ++i) err << std::endl;
+    Output::Exit(1);
+}
+
+// The int variable `seed` widened with its sign, as every generator takes it.
+unsigned long widenedSeed()
+{
+    return static_cast<unsigned long>(static_cast<std::int64_t>(SystemVar::GetIntVar("seed")));
+}
+
+// One deviate of the ^PickSeq generator, seeding all generators first when
+// that has not happened yet.
+double pickSeqDraw()
+{
+    program::mainPgm->ensureSeeds();
+    return program::mainPgm->PickSeqNoise.TRandDbl();
+}
+
+// Index of a uniformly chosen string among n. The factor stays below n for
+// every deviate in [0, 1], so the index lies in 0..n-1.
+std::size_t uniformPick(std::size_t n)
+{
+    const double u = pickSeqDraw();
+    const double scale = static_cast<double>(n) - static_cast<double>(std::numeric_limits<float>::epsilon());
+    return static_cast<std::size_t>(u * scale);
+}
+
+// Redirects one output. out is the pointer to change, file the redirection
+// file that this output owns.
+void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std::ofstream>& file)
+{
+    if (target == "{noarg}") return;
+    if (target == "StdOut") {
+        out = &std::cout;
+        return;
+    }
+    if (target == "StdErr") {
+        out = &std::cerr;
+        return;
+    }
+    // Open the new file before giving up the old one, so that a failure is
+    // reported on the error output that was in force before this call.
+    auto opened = std::make_unique<std::ofstream>(target.c_str(), std::ios::out | std::ios::app);
+    if (!opened->is_open()) ErrorExit("Error in SetStream : Unable to open " + target + " for writing");
+    if (file) file->close();
+    file = std::move(opened);
+    out = file.get();
+}
+
+}  // namespace
+
+void ExportVars(ArgTokenList& args)
+{
+    static const std::string FunctionName = "ExportVars";
+    static TArg<std::string> FileName("-to", "file name");
+    static CommandLine ComL(FunctionName);
+    static int argunset = 1;
+    if (argunset) {
+        ComL.description = "@ExportVars(...) exports variable data to a file.\n";
+        ComL.StrSet(1, &FileName);
+        argunset = 0;
+    }
+    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    SystemVar::exportVars(FileName.value);
+}
+
+void DeleteData(ArgTokenList& args)
+{
+    if (args.empty()) ErrorExit("Error in : DeleteData : expects at least one argument.");
+    if (firstIsHelp(args))
+        showHelp("DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
+                 "memory.",
+                 2);
+    for (const ArgToken& a : args) SystemVar::deleteData(a.first);
+}
+
+void CreateVar(ArgTokenList& args)
+{
+    if (args.empty()) ErrorExit("Error in CreateVar: expects at least one argument.");
+    if (firstIsHelp(args))
+        showHelp("CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
+                 "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
+                 "any preceeding flags.\n",
+                 1);
+    if (args.size() % 2 != 0) ErrorExit("Error in CreateVar: You do not have and even number of arguments.");
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        const std::string& name = args[i].first;
+        if (SystemVar::GetVarType(name) != 'u')
+            ErrorExit("Error in CreateVar: " + name + " already exists as a variable.");
+        SystemVar::AddStrVar(name, args[i + 1].first, false);
+    }
+}
+
+void SeedRNG(ArgTokenList& args)
+{
+    if (!args.empty()) {
+        if (firstIsHelp(args))
+            showHelp("SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
+                     "seed.",
+                     2);
+        ErrorExit("Error in SeedRNG: no arguments expected.");
+    }
+    program::mainPgm->setAllSeeds();
+}
+
+std::string RandomSeed(ArgTokenList& args)
+{
+    if (!args.empty()) {
+        if (firstIsHelp(args))
+            showHelp("RandomSeed -help\n\n^RandomSeed() returns a random integer from 0 to 32767.", 2);
+        ErrorExit("Error in RandomSeed: no arguments expected.");
+    }
+    if (!Calc::isNoiseInit) {
+        Calc::UserNoise.Reset(widenedSeed(), 't');
+        Calc::isNoiseInit = true;
+    }
+    const double u = Calc::UserNoise.TRandDbl();
+    // 1 to 32767, and 32768 when the deviate is exactly 1.
+    const auto value = static_cast<long>(u * 32767.0 + 1.0);
+    return std::to_string(value);
+}
+
+void FileReset(ArgTokenList& args)
+{
+    if (args.empty()) ErrorExit("Error in FileReset... no arguments given");
+    if (firstIsHelp(args))
+        showHelp("FileReset -help\n\n@FileReset( file1 file2 ... fileN ) deletes the given files.", 2);
+    for (const ArgToken& a : args) {
+        // Opening with truncation creates or empties the file; a path that
+        // cannot be opened is passed over.
+        std::ofstream file(a.first.c_str(), std::ios::out | std::ios::trunc);
+    }
+}
+
+std::string Num2Int(ArgTokenList& args)
+{
+    if (args.size() == 1 && args[0].first == "-help")
+        showHelp("Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
+                 "functions, Num2Int does not require any preceeding flags.\n",
+                 1);
+    if (args.size() != 1) ErrorExit("Error in Num2Int: expects exactly one argument.");
+    return std::to_string(from_string<int>(args[0].first));
+}
+
+std::string PickSeq(ArgTokenList& args)
+{
+    static const std::string FunctionName = "PickSeq";
+    static StrArgList SeqList("-seq", "# of sequences and list of sequences", false);
+    static DblArgList ProbList("-prob", "# of sequences and ratio to pick sequence");
+    static CommandLine ComL(FunctionName);
+    static int argunset = 1;
+    if (argunset) {
+        ComL.description =
+            "^PickSeq( ... ) randomly selects a sequence name(or any string)\nfrom a list. The ratio to pick "
+            "each sequence can also be specified.\n";
+        ComL.DblListSet(1, &ProbList);
+        ComL.StrListSet(1, &SeqList);
+        argunset = 0;
+    }
+    ComL.Process(args, *Output::StdErr, std::cerr, false);
+
+    const std::vector<std::string>& names = SeqList.value;
+    const std::vector<double>& probs = ProbList.value;
+    const std::size_t n = names.size();
+    if (n == 0) ErrorExit("Error in PickSeq : no strings given.", ComL);
+    if (n == 1) return names[0];
+    if (probs.empty()) return names[uniformPick(n)];
+    if (probs.size() != n) ErrorExit("Error in PickSeq : string list and prob list have different sizes.", ComL);
+
+    double sum = 0.0;
+    for (double p : probs) {
+        if (p < 0) {
+            // The value is written in the error output's current number format.
+            std::ostringstream text;
+            text.flags(Output::StdErr->flags());
+            text.precision(Output::StdErr->precision());
+            text << p;
+            ErrorExit("Error in PickSeq : invalid probability : " + text.str(), ComL);
+        }
+        sum += p;
+    }
+    if (std::fabs(sum) < static_cast<double>(1e-8f)) return names[uniformPick(n)];
+
+    const double u = pickSeqDraw();
+    double x = std::min(sum, u * sum);
+    for (std::size_t j = 0; j < n; ++j) {
+        x -= probs[j];
+        if (x <= 0) return names[j];
+    }
+    // Rounding can leave a little above 0 after the last subtraction; the
+    // deviate then lies at the very top of the range, which belongs to the
+    // last string that can be chosen at all.
+    for (std::size_t j = n; j-- > 0;)
+        if (probs[j] > 0) return names[j];
+    ErrorExit("Error in PickSeq algorithm.");
+}
+
+void SetStream(ArgTokenList& args)
+{
+    static const std::string FunctionName = "SetStream";
+    static TArg<std::string> StdOutFile("-StdOut", "Standard Out File(no argument ignores)", "{noarg}");
+    static TArg<std::string> StdErrFile("-StdErr", "Error Out File(no argument ignores)", "{noarg}");
+    static CommandLine ComL(FunctionName);
+    static int argunset = 1;
+    if (argunset) {
+        ComL.description =
+            "@SetStream( ... ) redirects output to files and / or screen.\nStdOut or StdErr as filenames will "
+            "redirect output to standard out\nand standard error, respectively.\n";
+        ComL.StrSet(2, &StdOutFile, &StdErrFile);
+        argunset = 0;
+    }
+    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile);
+    redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile);
+}

@@ -1,0 +1,317 @@
+// @Sim: the similarity matrix of two named data structures, its winners per
+// step, the summary, the text graph and the text file of the matrix.
+#include "data/similarity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <ostream>
+
+#include "app/output.h"
+#include "args/command_line.h"
+#include "script/error_report.h"
+
+namespace {
+
+// Sum of squares over positions first..min(row length, last) - 1: squares in
+// float, the sum in double, the result kept in float.
+float squaredNorm(const std::vector<float>& row, std::size_t first, std::size_t last)
+{
+    double sum = 0.0;
+    const std::size_t end = std::min(row.size(), last);
+    for (std::size_t n = first; n < end; ++n) {
+        const float square = row[n] * row[n];
+        sum += square;
+    }
+    return static_cast<float>(sum);
+}
+
+// Dot product over positions first..min(both lengths, last) - 1: products in
+// float, the sum in double.
+double dotProduct(const std::vector<float>& a, const std::vector<float>& b, std::size_t first,
+                  std::size_t last)
+{
+    double sum = 0.0;
+    const std::size_t end = std::min({a.size(), b.size(), last});
+    for (std::size_t n = first; n < end; ++n) {
+        const float product = a[n] * b[n];
+        sum += product;
+    }
+    return sum;
+}
+
+std::size_t clampIndex(double position, std::size_t size)
+{
+    if (!(position >= 0.0)) return 0;
+    if (position >= static_cast<double>(size)) return size - 1;
+    return static_cast<std::size_t>(position);
+}
+
+// The five graph characters by level; the first is the ISO 8859-1 middle dot.
+constexpr char GraphChars[5] = {'\xB7', '-', '+', '*', '#'};
+
+}  // namespace
+
+Matrix SimMatrix(const Matrix& x, const Matrix& y, int nStart, int nEnd, SimMethod method)
+{
+    const std::size_t first = nStart > 1 ? static_cast<std::size_t>(nStart - 1) : 0;
+    const std::size_t last = nEnd > 0 ? static_cast<std::size_t>(nEnd) : 0;
+
+    std::vector<float> xNorm(x.size()), yNorm(y.size());
+    for (std::size_t k = 0; k < x.size(); ++k) xNorm[k] = squaredNorm(x[k], first, last);
+    for (std::size_t i = 0; i < y.size(); ++i) yNorm[i] = squaredNorm(y[i], first, last);
+
+    Matrix sim(y.size(), std::vector<float>(x.size(), 0.0f));
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            const float a = xNorm[k];
+            const float b = yNorm[i];
+            const float normSum = a + b;
+            double value = 0.0;
+            if (std::fabs(a) < 1e-8f || std::fabs(b) < 1e-8f) {
+                switch (method) {
+                case SimMethod::Cos: value = 0.0; break;
+                case SimMethod::Ham: value = normSum; break;
+                case SimMethod::NHam: value = 1.0; break;
+                }
+            } else {
+                const double d = dotProduct(x[k], y[i], first, last);
+                switch (method) {
+                case SimMethod::Cos: value = d / std::sqrt(a * b); break;
+                case SimMethod::Ham: value = -2.0 * d + normSum; break;
+                case SimMethod::NHam: value = (-2.0 * d + normSum) / normSum; break;
+                }
+            }
+            sim[i][k] = static_cast<float>(value);
+        }
+    }
+    return sim;
+}
+
+std::vector<std::pair<std::size_t, float>> SimWinners(const Matrix& sim, std::size_t k, std::size_t n,
+                                                      bool highest)
+{
+    const std::size_t ny = sim.size();
+    std::vector<bool> chosen(ny, false);
+    std::vector<std::pair<std::size_t, float>> winners;
+    for (std::size_t r = 0; r < n && r < ny; ++r) {
+        // The search starts from the first step not chosen yet, so that a
+        // winner is found even when values do not compare (NaN).
+        std::size_t best = 0;
+        while (chosen[best]) ++best;
+        for (std::size_t j = best + 1; j < ny; ++j) {
+            if (chosen[j]) continue;
+            const float v = sim[j][k];
+            const float b = sim[best][k];
+            if (highest ? v > b : v < b) best = j;
+        }
+        chosen[best] = true;
+        winners.emplace_back(best, sim[best][k]);
+    }
+    return winners;
+}
+
+std::vector<std::string> SimGraph(const Matrix& sim, int columns, int lines, bool nham)
+{
+    const std::size_t ny = sim.size();
+    const std::size_t nx = ny ? sim[0].size() : 0;
+    std::vector<std::string> graph;
+    if (ny == 0 || nx == 0 || columns < 1 || lines < 1) return graph;
+
+    const double dnx = static_cast<double>(nx);
+    const double dny = static_cast<double>(ny);
+    const double boxWidth = dnx / columns;
+    const double boxHeight = dny / lines;
+    const double scale =
+        static_cast<double>(static_cast<long double>(4.999999) /
+                            (static_cast<long double>(boxWidth) * static_cast<long double>(boxHeight)));
+
+    for (int r = 0; r < lines; ++r) {
+        // Edges as (r * ny) / L: the product is exact, so the last edge is ny
+        // itself and never a hair above it.
+        const double y0 = static_cast<double>(r) * dny / lines;
+        const double y1 = static_cast<double>(r + 1) * dny / lines;
+        std::string line;
+        line.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            const double x0 = static_cast<double>(c) * dnx / columns;
+            const double x1 = static_cast<double>(c + 1) * dnx / columns;
+            double sum = 0.0;
+            for (double y = y0; y < y1;) {
+                const double yFloor = std::floor(y);
+                const double yNext = std::min(yFloor + 1.0, y1);
+                const std::size_t row = ny - 1 - clampIndex(yFloor, ny);
+                for (double x = x0; x < x1;) {
+                    const double xFloor = std::floor(x);
+                    const double xNext = std::min(xFloor + 1.0, x1);
+                    sum += (yNext - y) * (xNext - x) * sim[row][clampIndex(xFloor, nx)];
+                    x = xNext;
+                }
+                y = yNext;
+            }
+            double level = std::trunc(sum * scale);
+            if (nham) level = 4.0 - level;
+            // Negative cosines (and rounding) can leave the five levels.
+            if (!(level >= 0.0)) level = 0.0;
+            if (level > 4.0) level = 4.0;
+            line += GraphChars[static_cast<int>(level)];
+        }
+        graph.push_back(line);
+    }
+    return graph;
+}
+
+void Sim(ArgTokenList& args)
+{
+    static const std::string FunctionName = "Sim";
+    static TArg<std::string> File("-file", "output file name", "{no file}");
+    static TArg<std::string> XName("-x", "x data name", "TestingBuffer");
+    static TArg<std::string> YName("-y", "y data name", "TrainingBuffer");
+    static TArg<std::string> Method("-method", "type of similarity {cos,ham,nham}", "cos");
+    static TArg<int> Nstart("-Nstart", "start neuron", 1);
+    static TArg<int> Nend("-Nend", "end neuron {-1 defaults to seq size}", -1);
+    static TArg<int> Win("-win", "number of winners to show in summary", 3);
+    static TArg<int> XGraph("-xgraph", "max length of x-axis in graph {-1 is seq len}", -1);
+    static TArg<int> YGraph("-ygraph", "max length of y-axis in graph {-1 is seq len}", -1);
+    static FlagArg Summary("-sum", "-nosum", "print a summary", true);
+    static FlagArg Dov("-dov", "-nodov", "show degree of victory info in summary", false);
+    static FlagArg Graph("-graph", "-nograph", "print an ascii graph", false);
+    static CommandLine ComL(FunctionName);
+    static int argunset = 1;
+
+    if (argunset) {
+        ComL.description =
+            "@Sim( ... ) computes the similarity matrix for two sequences.\n"
+            "SimBuffer is the similarity matrix. WinBuffer is the winners matrix.\n"
+            "WinBuffer has a vector for each time step in the x data. Each\n"
+            "of these vectors then has elements of the form:\n"
+            "winner1 sim1 winner2 sim2 ... winnerN simN, where N is the number\n"
+            "of winners from the command line.\n";
+        ComL.StrSet(4, &File, &XName, &YName, &Method);
+        ComL.IntSet(5, &Nstart, &Nend, &Win, &XGraph, &YGraph);
+        ComL.FlagSet(3, &Summary, &Dov, &Graph);
+        argunset = 0;
+    }
+    ComL.Process(args, *Output::StdErr, std::cerr, false);
+
+    const std::string& method = Method.value;
+    const std::string& xName = XName.value;
+    const std::string& yName = YName.value;
+    SimMethod how = SimMethod::Cos;
+    if (method == "cos")
+        how = SimMethod::Cos;
+    else if (method == "ham")
+        how = SimMethod::Ham;
+    else if (method == "nham")
+        how = SimMethod::NHam;
+    else
+        ErrorExit("Error in " + FunctionName + " : Method " + method + " unknown.", ComL);
+    if (how != SimMethod::Cos &&
+        (SystemVar::GetVarType(xName) != 'S' || SystemVar::GetVarType(yName) != 'S'))
+        ErrorExit("Error in " + FunctionName + " : Method " + method + " can only be used with Sequences.",
+                  ComL);
+
+    const Matrix x = SystemVar::getData(xName, FunctionName, ComL);
+    const Matrix y = SystemVar::getData(yName, FunctionName, ComL);
+    std::size_t longest = 0;
+    for (const auto& row : x) longest = std::max(longest, row.size());
+    for (const auto& row : y) longest = std::max(longest, row.size());
+    const long long S = static_cast<long long>(longest);
+    const int nStart = Nstart.value;
+    const int nEnd = Nend.value == -1 ? static_cast<int>(longest) : Nend.value;
+    if (nStart < 1 || nEnd < nStart || nEnd > S)
+        ErrorExit("Error in " + FunctionName + " : Invalid neuron range : " + std::to_string(nStart) + "..." +
+                      std::to_string(nEnd) + " with maximum pattern size of " + std::to_string(S),
+                  ComL);
+
+    const std::size_t nx = x.size();
+    const std::size_t ny = y.size();
+    const Matrix sim = SimMatrix(x, y, nStart, nEnd, how);
+    SystemVar::insertData("SimBuffer", sim, MatData);
+
+    std::ostream& out = *Output::StdOut;
+    out << "Similarity between X = " << xName << " and Y = " << yName << " using neurons " << nStart
+        << "..." << nEnd << " and method " << method << "." << std::endl;
+
+    const std::size_t nWin =
+        std::min(ny, static_cast<std::size_t>(std::max(1, Win.value)));
+    Matrix winners(2 * nWin, std::vector<float>(nx, 0.0f));
+    const bool summary = Summary.value;
+    const bool dov = Dov.value;
+    if (ny > 1 && nx > 0) {
+        if (ny > 1000000 || nx > 1000000) {
+            out << "Sequence sizes are unrealistic:" << std::endl
+                << "\tySeqSize: " << ny << std::endl
+                << "\txSeqSize: " << nx << std::endl;
+        } else {
+            const std::ios::fmtflags adjust = out.flags() & std::ios::adjustfield;
+            if (summary) {
+                out << "Summary Statistics: \n X ";
+                for (std::size_t r = 1; r <= nWin; ++r) {
+                    out << "win" << std::left << std::setw(3) << r << std::right << " sim. ";
+                    if (dov && r < nWin) out << "dov. ";
+                }
+                out << "\n\n";
+                out.precision(4);
+            }
+            for (std::size_t k = 0; k < nx; ++k) {
+                if (summary) out << std::right << std::setw(3) << k + 1 << " " << std::flush;
+                const auto best = SimWinners(sim, k, nWin, how == SimMethod::Cos);
+                for (std::size_t r = 0; r < best.size(); ++r) {
+                    winners[2 * r][k] = static_cast<float>(best[r].first + 1);
+                    winners[2 * r + 1][k] = best[r].second;
+                }
+                if (!summary) continue;
+                for (std::size_t r = 0; r < best.size(); ++r) {
+                    out << std::setw(3) << best[r].first + 1 << " ";
+                    out.setf(std::ios::fixed, std::ios::floatfield);
+                    out.setf(std::ios::showpoint);
+                    out << best[r].second << " ";
+                    if (dov && r + 1 < best.size()) {
+                        const float lead = best[r].second - best[r + 1].second;
+                        out << lead << " ";
+                    }
+                    out.unsetf(std::ios::fixed | std::ios::showpoint);
+                }
+                out << std::endl;
+            }
+            out.setf(adjust, std::ios::adjustfield);
+        }
+    } else if (summary) {
+        out << "Summary Statistics: N/A\n\n";
+    }
+    SystemVar::insertData("WinBuffer", winners, MatData);
+
+    if (Graph.value && how != SimMethod::Ham) {
+        long long columns = XGraph.value;
+        long long lines = YGraph.value;
+        if (lines == -1 || lines > static_cast<long long>(ny)) lines = static_cast<long long>(ny);
+        if (columns == -1 || columns > static_cast<long long>(nx)) columns = static_cast<long long>(nx);
+        if (columns < 1 || lines < 1)
+            ErrorExit("Error in " + FunctionName + " : Invalid ranges for screen graph sizes of x = " +
+                          std::to_string(columns) + " and y = " + std::to_string(lines) + "\n\n",
+                      ComL);
+        out << "\n";
+        for (const std::string& line : SimGraph(sim, static_cast<int>(columns), static_cast<int>(lines),
+                                                how == SimMethod::NHam))
+            out << line << "\n";
+        out << std::endl;
+    }
+
+    const std::string& fileName = File.value;
+    if (fileName != "{no file}") {
+        std::ofstream file(fileName, std::ios::out | std::ios::trunc);
+        if (!file)
+            ErrorExit("Error in " + FunctionName + " : Could not open file " + fileName + " for writing", ComL);
+        for (const auto& row : sim) {
+            for (float value : row) file << value << " ";
+            file << "\n";
+        }
+        // A matrix that did not reach the disk whole is not reported as written.
+        file.close();
+        if (file.fail()) ErrorExit("Error in " + FunctionName + " : Could not write file " + fileName);
+        out << "Wrote Similarity Matrix to " << fileName << "\n";
+    }
+}

@@ -1,0 +1,71 @@
+// ^PickSeq at the very top of the deviate range: with a deviate of exactly 1
+// the weighted walk can end a rounding error above 0, and the call must
+// still choose a string (the last one that has a positive weight).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app/output.h"
+#include "app/program.h"
+#include "app/utility_commands.h"
+#include "app/variables.h"
+
+namespace {
+
+// Undoes y ^= (y << shift) & mask on 32 bits by fixed-point iteration.
+std::uint64_t undoShiftXor(std::uint64_t y, int shift, std::uint64_t mask)
+{
+    std::uint64_t x = y;
+    for (int i = 0; i < 32 / shift + 1; ++i) x = (y ^ ((x << shift) & mask)) & 0xffffffffu;
+    return x;
+}
+
+// Puts the generator in a state whose next deviate is exactly 1.
+void nextDeviateIsOne(Noise& noise)
+{
+    const std::uint64_t top = 0xffff0000u;  // y ^ (y >> 16) is then all ones
+    noise.x[0] = undoShiftXor(undoShiftXor(top, 15, 0xdb8b0000u), 7, 0x2b5b2500u);
+    noise.k = 0;
+}
+
+ArgTokenList tokens(std::initializer_list<const char*> texts)
+{
+    ArgTokenList list;
+    for (const char* t : texts) list.emplace_back(t, false);
+    return list;
+}
+
+class PickSeqTop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Output::UseStandardStreams();
+        RegisterScriptVariables();
+        if (!program::mainPgm) program::mainPgm = new program();
+        program::mainPgm->setAllSeeds();
+    }
+};
+
+TEST_F(PickSeqTop, DeviateOfOneChoosesLastPositiveWeight)
+{
+    Noise& noise = program::mainPgm->PickSeqNoise;
+    Noise probe = noise;
+    nextDeviateIsOne(probe);
+    ASSERT_EQ(probe.TRandDbl(), 1.0);
+
+    // 0.1 + 0.2 + 0.3 minus the three weights in order leaves 5.6e-17.
+    const struct {
+        std::initializer_list<const char*> args;
+        const char* chosen;
+    } cases[] = {
+        {{"-seq", "3", "A", "B", "C", "-prob", "3", "0.1", "0.2", "0.3"}, "C"},
+        {{"-seq", "4", "A", "B", "C", "D", "-prob", "4", "0.1", "0.2", "0.3", "0"}, "C"},
+    };
+    for (const auto& c : cases) {
+        nextDeviateIsOne(noise);
+        ArgTokenList args = tokens(c.args);
+        EXPECT_EQ(PickSeq(args), c.chosen);
+    }
+}
+
+}  // namespace
