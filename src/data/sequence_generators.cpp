@@ -14,6 +14,7 @@
 
 #include "app/output.h"
 #include "app/program.h"
+#include "random/noise.h"
 #include "args/command_line.h"
 #include "script/error_report.h"
 #include "store/system_var.h"
@@ -22,9 +23,6 @@ namespace {
 
 // The single-precision 1e-8 used as the tolerance of probabilities.
 constexpr double kTinyProb = static_cast<double>(1e-8f);
-// Single-precision machine epsilon (2^-23): taken off the top of a draw range
-// so that a deviate of exactly 1 stays inside it.
-constexpr double kFloatEpsilon = static_cast<double>(1.1920929e-7f);
 // Sequence indices are unsigned 32-bit numbers.
 constexpr std::int64_t kLargestIndex = 4294967295LL;
 
@@ -206,7 +204,7 @@ void MakeRandSequence(ArgTokenList& args)
     // start of the range; cleared again after each pattern.
     std::vector<bool> taken;
     if (forced && nEnd != 0) taken.assign(static_cast<std::size_t>(rangeSize), false);
-    const double top = static_cast<double>(nEnd) + 1.0 - kFloatEpsilon;
+    const double top = static_cast<double>(nEnd) + 1.0 - FloatEpsilon;
     for (int i = 1; i <= len; ++i) {
         std::vector<unsigned> pattern;
         if (pStart <= i && i <= pEnd && nEnd != 0) {

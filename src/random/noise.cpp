@@ -32,7 +32,6 @@ constexpr double kMaxWord = 4294967295.0;
 
 // Single-precision machine epsilon, subtracted from high + 1 in RandInt so
 // that a deviate of 1 still lands on high.
-constexpr double kFloatEpsilon = 1.1920929e-7;
 
 // Box-Muller on a vector that already holds n deviates. Odd n draws one
 // further deviate for the last element. The float form computes in double
@@ -194,7 +193,7 @@ void Noise::Normal(float** out, const int& rows, const int& cols, const double& 
 int Noise::RandIntValue(int low, int high)
 {
     // high + 1 is formed in double so that high = INT_MAX does not overflow.
-    const double top = (static_cast<double>(high) + 1.0) - kFloatEpsilon;
+    const double top = (static_cast<double>(high) + 1.0) - FloatEpsilon;
     const double lowd = static_cast<double>(low);
     const double value = lowd + TRandDbl() * (top - lowd);
     // Truncation toward zero. Only ranges reaching the ends of int can give a

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The single-precision machine epsilon, 2^-23, as a double. Random index
+// draws take u * (n - FloatEpsilon) so that a deviate of exactly 1 never
+// reaches n.
+inline constexpr double FloatEpsilon = 1.1920928955078125e-07;
+
 class Noise {
 public:
     // 0 until the first Reset, then 1.

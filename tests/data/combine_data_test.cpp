@@ -134,7 +134,7 @@ TEST_F(CombineDataTest, UnknownMethodWithNothingToCombine)
 
 std::string help(const char* name)
 {
-    // The help page of the command, from a -help call.
+    // The first line of the command's help page.
     return std::string(name) + " -help\n\n";
 }
 

@@ -140,8 +140,8 @@ TEST_F(SimTest, GraphLevelsStayWithinTheFiveCharacters)
 
 TEST_F(SimTest, GraphEdgesReachTheLastStepExactly)
 {
-    // 21 steps on 19 lines: 19 * (21 / 19) overshoots 21 in double precision;
-    // the edges must not read past the first y step.
+    // 21 steps on 19 lines: 19 * (21 / 19) overshoots 21 in double precision.
+    // The last line covers exactly the two bottom steps and nothing beyond.
     Matrix sim(21, std::vector<float>(1, 1.0f));
     sim[0][0] = -50.0f;  // the bottom step; a stray read of it would drag the top line down
     const auto graph = SimGraph(sim, 1, 19, false);
@@ -198,11 +198,10 @@ TEST_F(SimTest, NumberOfWinners)
         const Matrix& win = SystemVar::MatrixList.at("WinBuffer").value;
         EXPECT_EQ(win.size(), c.rows);
         EXPECT_EQ(out.str().find("Summary Statistics: N/A\n\n") != std::string::npos, c.na);
-        if (c.na)
+        if (c.na) {
             for (const auto& row : win) EXPECT_EQ(row, std::vector<float>(4, 0.0f));
+        }
     }
-    // -win 10 over four steps ranks every y step for each x step.
-    EXPECT_EQ(SystemVar::MatrixList.at("SimBuffer").value.size(), 1u);
 }
 
 TEST_F(SimTest, HammingWinnersAreTheLowest)

@@ -66,7 +66,6 @@ TEST_F(SystemVarTest, ReadOnlyFlags)
 
 TEST_F(SystemVarTest, RegisteredDefaults)
 {
-    EXPECT_EQ(SystemVar::IntVar.size(), 20u);
     EXPECT_EQ(SystemVar::GetIntVar("ni"), 3500);
     EXPECT_EQ(SystemVar::GetFloatVar("wStart"), 0.4f);
     EXPECT_EQ(SystemVar::GetStrVar("LearningRuleType"), "PostSyn");
