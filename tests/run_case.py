@@ -4,7 +4,8 @@ solvane there, and compares standard output, standard error, the exit status
 and every expected output file with what the case holds.
 
 A case folder holds:
-  script      the script to run (solvane is called with "script")
+  script      the script to run (solvane is called with "script", and
+              with "solvane" as its own name argv[0])
   args        optional: command-line arguments instead, one per line
   stdout      expected standard output
   stderr      expected standard error
@@ -77,7 +78,9 @@ def main():
                 args = [line.rstrip("\n") for line in f if line.rstrip("\n") != ""]
         else:
             args = ["script"]
-        run = subprocess.run([binary] + args, cwd=scratch, stdin=subprocess.DEVNULL,
+        # argv[0] is "solvane" whatever the build directory, since some
+        # messages quote it.
+        run = subprocess.run(["solvane"] + args, executable=binary, cwd=scratch, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         if record:
             for name, got in (("stdout", run.stdout), ("stderr", run.stderr)):

@@ -1,5 +1,7 @@
 // Process entry: the banner, start-up, and the command-line forms (run a
 // script, or print help).
+#include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -10,8 +12,36 @@
 #include "script/parser.h"
 #include "store/system_var.h"
 
+namespace {
+
+// A script can ask for more memory than there is (a huge sequence length, a
+// neuron index near the top of its range). End with the ERROR report and the
+// script position instead of an abort.
+void outOfMemory() { ErrorExit("Error: out of memory"); }
+
+// Any other exception that escapes a command: report it the same way. No
+// handler catches it, so the stack is not unwound and the script position
+// still stands.
+[[noreturn]] void uncaughtException()
+{
+    std::string what = "unknown error";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            what = ex.what();
+        } catch (...) {
+        }
+    }
+    ErrorExit("Error: " + what);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::set_new_handler(outOfMemory);
+    std::set_terminate(uncaughtException);
     Output::UseStandardStreams();
     program::mainPgm = new program();
 

@@ -1,7 +1,7 @@
 // The @Sim command: compares every pattern of one named data structure with
 // every pattern of another by cosine or Hamming distance, keeps the matrix of
 // values and the best matches of each step, and prints a summary, a text
-// graph and a text file of the matrix on request. The pieces that compute the
+// graph and a text file of the matrix on request. The functions that compute the
 // values are declared here too.
 #pragma once
 
