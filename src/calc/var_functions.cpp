@@ -32,17 +32,14 @@ const std::string IfHelp =
     Output::Exit(1);
 }
 
-// The calculator's text read back as a float. A value beyond the float
-// range reads as an infinity of its sign, so that it counts as true; the
-// calculator writes an infinite value as "inf".
+}  // namespace
+
 float conditionOf(const std::string& text)
 {
     if (text == "inf") return std::numeric_limits<float>::infinity();
     if (text == "-inf") return -std::numeric_limits<float>::infinity();
     return from_string<float>(text);
 }
-
-}  // namespace
 
 std::string GetVar(ArgTokenList& args)
 {

@@ -11,6 +11,7 @@
 
 #include "args/convert.h"
 #include "calc/calculator.h"
+#include "calc/var_functions.h"
 #include "script/error_report.h"
 #include "store/system_var.h"
 
@@ -67,7 +68,7 @@ void appendToken(StackNode*& tail, const std::string& text, unsigned long lineNu
 }
 
 // The value of a condition: the calculator's text read as a float.
-float conditionValue(ArgTokenList& args) { return from_string<float>(CalcCaret(args)); }
+float conditionValue(ArgTokenList& args) { return conditionOf(CalcCaret(args)); }
 
 bool isTrue(float v) { return std::fabs(v) > 1e-8f; }
 
