@@ -90,16 +90,16 @@ void LoadData(ArgTokenList& args)
                               ComL);
             }
         } else {
-            // The line's text ends at a NUL byte, inside a token as well as
-            // where one would start.
-            const std::string text = line.substr(0, line.find('\0'));
+            // A NUL byte where a token would start ends the line; inside a
+            // token it is one of the token's characters (the token's value
+            // is that of its leading number).
             std::size_t i = 0;
             while (true) {
-                while (i < text.size() && isBlank(text[i])) ++i;
-                if (i == text.size()) break;
+                while (i < line.size() && isBlank(line[i])) ++i;
+                if (i == line.size() || line[i] == '\0') break;
                 const std::size_t start = i;
-                while (i < text.size() && !isBlank(text[i])) ++i;
-                row.push_back(from_string<float>(text.substr(start, i - start)));
+                while (i < line.size() && !isBlank(line[i])) ++i;
+                row.push_back(from_string<float>(line.substr(start, i - start)));
             }
         }
         if (!row.empty()) rows.push_back(std::move(row));

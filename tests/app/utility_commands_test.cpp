@@ -1,6 +1,6 @@
-// ^PickSeq at the very top of the deviate range: with a deviate of exactly 1
-// the weighted walk can end a rounding error above 0, and the call must
-// still choose a string (the last one that has a positive weight).
+// The random utility functions at the edges: ^PickSeq and ^RandomSeed with a
+// deviate of exactly 1, and ^RandomSeed seeding the calculator's generator
+// itself when nothing has seeded it yet.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include "app/program.h"
 #include "app/utility_commands.h"
 #include "app/variables.h"
+#include "calc/calculator.h"
+#include "store/system_var.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ ArgTokenList tokens(std::initializer_list<const char*> texts)
     return list;
 }
 
-class PickSeqTop : public ::testing::Test {
+class RandomEdges : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,9 +46,18 @@ protected:
         if (!program::mainPgm) program::mainPgm = new program();
         program::mainPgm->setAllSeeds();
     }
+    // Leave every generator as start-up leaves it.
+    void TearDown() override
+    {
+        SystemVar::SetIntVar("seed", 1);
+        program::mainPgm->setAllSeeds();
+    }
 };
 
-TEST_F(PickSeqTop, DeviateOfOneChoosesLastPositiveWeight)
+// With a deviate of exactly 1 the weighted walk can end a rounding error
+// above 0; the call must still choose a string, the last one with a
+// positive weight.
+TEST_F(RandomEdges, PickSeqDeviateOfOneChoosesLastPositiveWeight)
 {
     Noise& noise = program::mainPgm->PickSeqNoise;
     Noise probe = noise;
@@ -66,6 +77,23 @@ TEST_F(PickSeqTop, DeviateOfOneChoosesLastPositiveWeight)
         ArgTokenList args = tokens(c.args);
         EXPECT_EQ(PickSeq(args), c.chosen);
     }
+}
+
+TEST_F(RandomEdges, RandomSeedSeedsFromSignExtendedSeedAndReachesTop)
+{
+    SystemVar::SetIntVar("seed", -1);
+    Calc::isNoiseInit = false;
+    Noise expected(static_cast<unsigned long>(std::int64_t{-1}), 't');  // all 64 bits set
+    ArgTokenList none;
+    for (int i = 0; i < 3; ++i) {
+        const double u = expected.TRandDbl();
+        EXPECT_EQ(RandomSeed(none), std::to_string(static_cast<long>(u * 32767.0 + 1.0)));
+    }
+    EXPECT_TRUE(Calc::isNoiseInit);
+
+    // Once seeded, it is not reseeded; a deviate of 1 gives 32768.
+    nextDeviateIsOne(Calc::UserNoise);
+    EXPECT_EQ(RandomSeed(none), "32768");
 }
 
 }  // namespace
