@@ -114,8 +114,12 @@ std::string SumData(ArgTokenList& args)
             ErrorExit("Error in " + FunctionName + " : Invalid element range : " + std::to_string(nStart) + " , " +
                           std::to_string(end) + " in Matrix " + name + ".",
                       ComL);
-        for (std::int64_t k = nStart; k <= end; ++k)
-            sum += k <= length ? static_cast<double>(row[static_cast<std::size_t>(k) - 1]) : pad;
+        const std::int64_t inRow = end < length ? end : length;
+        for (std::int64_t k = nStart; k <= inRow; ++k) sum += static_cast<double>(row[static_cast<std::size_t>(k) - 1]);
+        // Positions past the row each add the pad; with a pad of 0 they add
+        // nothing, so a huge -Nend costs nothing then.
+        if (pad != 0)
+            for (std::int64_t k = inRow < nStart ? nStart : inRow + 1; k <= end; ++k) sum += pad;
     }
     return answer(sum);
 }

@@ -166,6 +166,36 @@ TEST_F(SequenceGeneratorTest, SameSeedSameSequences)
     EXPECT_NE(run("sgRep3"), first);
 }
 
+TEST_F(SequenceGeneratorTest, NegligibleRatesAndCertainFiringDrawNothing)
+{
+    const auto probe = [this](const char* name) {
+        ArgTokenList a = tokens({"-name", name, "-len", "1", "-non", "12", "-p", "0.5"});
+        MakeSequence(a);
+        return sequence(name);
+    };
+    program::mainPgm->areSeedsSet = false;
+    const UISeq fresh = probe("sgProbe1");
+
+    program::mainPgm->areSeedsSet = false;
+    out.str("");
+    ArgTokenList unforced = tokens({"-name", "sgNone1", "-len", "3", "-Nend", "5", "-p", "0", "-nopForce"});
+    MakeRandSequence(unforced);
+    ArgTokenList forcedZero = tokens({"-name", "sgNone2", "-len", "2", "-Nend", "10", "-p", "0.04"});
+    MakeRandSequence(forcedZero);
+    ArgTokenList certain = tokens({"-name", "sgAll", "-len", "2", "-non", "3"});
+    MakeSequence(certain);
+    EXPECT_EQ(out.str(), "Created Sequence sgNone1 with a random sequence\n\tLength = 3, Rate = 0, "
+                         "Patterns = 1..3, Neurons = 1..0\n"
+                         "Created Sequence sgNone2 with a random sequence\n\tLength = 2, Rate = 0, "
+                         "Patterns = 1..2, Neurons = 1..0\n"
+                         "Creating sequence 'sgAll' with a simple sequence:\n\tLength = 2, FireRate = 1, "
+                         "Patterns = 1..2, Neurons = 1..6,\n\tNumber On = 3, Overlap = 0, Stutter = 1\n");
+    EXPECT_EQ(sequence("sgNone1"), (UISeq{{}, {}, {}}));
+    EXPECT_EQ(sequence("sgNone2"), (UISeq{{}, {}}));
+    // None of the three spent a draw: the stream still starts afresh.
+    EXPECT_EQ(probe("sgProbe2"), fresh);
+}
+
 TEST_F(SequenceGeneratorTest, IndicesUpToTheTopOfTheUnsignedRange)
 {
     ArgTokenList args = tokens({"-name", "sgTop", "-len", "2", "-non", "1", "-ol", "-2147483648", "-Nstart", "2147483647"});
