@@ -224,6 +224,7 @@ std::string PickSeq(ArgTokenList& args)
     // last string that can be chosen at all.
     for (std::size_t j = n; j-- > 0;)
         if (probs[j] > 0) return names[j];
+    // Not reached: a sum of at least 1e-8 has a positive weight in it.
     ErrorExit("Error in PickSeq algorithm.");
 }
 

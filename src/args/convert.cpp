@@ -56,10 +56,10 @@ I readInteger(const std::string& text)
 
 // An optional sign, digits with an optional decimal point and fraction (at
 // least one digit in all), and an optional exponent that is only taken when
-// it holds a digit. Too large a number gives +/- infinity when
-// overflowToInfinity is set and 0 otherwise; too small a number gives 0.
+// it holds a digit. A number outside the range of F, too large or too small,
+// gives 0.
 template <class F>
-F readFloating(const std::string& text, bool overflowToInfinity)
+F readFloating(const std::string& text)
 {
     const std::size_t n = text.size();
     std::size_t i = skipBlanks(text, 0);
@@ -82,22 +82,11 @@ F readFloating(const std::string& text, bool overflowToInfinity)
     }
     if (intBegin == intEnd && fracBegin == fracEnd) return 0;
 
-    // The exponent, saturated far beyond any floating range; it is only
-    // needed below to tell overflow from underflow.
-    long long exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
-        bool expNegative = false;
-        if (j < n && (text[j] == '+' || text[j] == '-')) {
-            expNegative = text[j] == '-';
-            ++j;
-        }
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
         if (j < n && isDigit(text[j])) {
-            while (j < n && isDigit(text[j])) {
-                if (exponent < 1000000000000LL) exponent = exponent * 10 + (text[j] - '0');
-                ++j;
-            }
-            if (expNegative) exponent = -exponent;
+            while (j < n && isDigit(text[j])) ++j;
             i = j;
         }
     }
@@ -105,28 +94,6 @@ F readFloating(const std::string& text, bool overflowToInfinity)
     F value = 0;
     auto [ptr, ec] = std::from_chars(text.data() + numberStart, text.data() + i, value,
                                      std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Decimal order of magnitude of the leading non-zero digit.
-        long long magnitude = 0;
-        bool found = false;
-        for (std::size_t k = intBegin; k < intEnd && !found; ++k) {
-            if (text[k] != '0') {
-                magnitude = exponent + static_cast<long long>(intEnd - k - 1);
-                found = true;
-            }
-        }
-        for (std::size_t k = fracBegin; k < fracEnd && !found; ++k) {
-            if (text[k] != '0') {
-                magnitude = exponent - static_cast<long long>(k - fracBegin + 1);
-                found = true;
-            }
-        }
-        if (found && magnitude >= 0 && overflowToInfinity) {
-            F inf = std::numeric_limits<F>::infinity();
-            return negative ? -inf : inf;
-        }
-        return 0;
-    }
     if (ec != std::errc()) return 0;
     return negative ? -value : value;
 }
@@ -151,14 +118,14 @@ template <>
 float from_string<float>(const std::string& text)
 {
     if (startsWithPoint(text)) return from_string<float>("0" + text);
-    return readFloating<float>(text, true);
+    return readFloating<float>(text);
 }
 
 template <>
 double from_string<double>(const std::string& text)
 {
     if (startsWithPoint(text)) return from_string<double>("0" + text);
-    return readFloating<double>(text, false);
+    return readFloating<double>(text);
 }
 
 template <>

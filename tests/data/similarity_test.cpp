@@ -179,6 +179,34 @@ TEST_F(SimTest, SummaryWinnersAndFile)
     EXPECT_EQ(later.str(), "3.142 2");
 }
 
+TEST_F(SimTest, SummaryAfterFixedNotationAndHammingLeads)
+{
+    // The stream arrives as a context summary leaves it (fixed, point shown,
+    // 6 decimals). Hamming winners are the lowest, so each lead (this value
+    // minus the next) is negative; graph sizes above the matrix fall back to
+    // its size.
+    SystemVar::insertSequence("simA", {{0, 1}, {1, 2}, {2, 3}, {0, 3}});
+    out.setf(std::ios::fixed, std::ios::floatfield);
+    out.setf(std::ios::showpoint);
+    out.precision(6);
+    run({"-x", "simA", "-y", "simA", "-method", "nham", "-win", "2", "-dov", "-graph", "-xgraph", "99",
+         "-ygraph", "99"});
+    EXPECT_EQ(out.str(),
+              "Similarity between X = simA and Y = simA using neurons 1...4 and method nham.\n"
+              "Summary Statistics: \n X win1   sim. dov. win2   sim. \n\n"
+              "  1   1 0.0000 -0.5000   2 0.5000 \n"
+              "  2   2 0.0000 -0.5000   1 0.5000 \n"
+              "  3   3 0.0000 -0.5000   2 0.5000 \n"
+              "  4   4 0.0000 -0.5000   1 0.5000 \n"
+              "\n+" + Dot + "+#\n" + Dot + "+#+\n+#+" + Dot + "\n#+" + Dot + "+\n\n");
+
+    // Fixed and show-point are cleared after the values; precision 4 stays.
+    std::ostringstream later;
+    later.copyfmt(out);
+    later << 2.0 << " " << 3.14159;
+    EXPECT_EQ(later.str(), "2 3.142");
+}
+
 TEST_F(SimTest, NumberOfWinners)
 {
     SystemVar::insertSequence("simFour", {{0}, {1}, {2}, {3}});
