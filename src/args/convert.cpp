@@ -3,8 +3,6 @@
 #include "args/convert.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <system_error>
 #include <type_traits>
 

@@ -13,9 +13,8 @@
 // value of T at its start reads as 0 (false, or the empty string for a text of
 // white space only).
 //
-// Out of range: int, unsigned int and double give 0; float gives +/- infinity
-// when the number is too large for a float and 0 when it is too small.
-// unsigned int gives 0 for a negative number. bool accepts only 0 and 1.
+// A number outside the range of T, too large or too small, gives 0, and so
+// does a negative number for unsigned int. bool accepts only 0 and 1.
 // Hexadecimal, "inf" and "nan" are not numbers here (they give 0).
 //
 // Only the types below are provided.

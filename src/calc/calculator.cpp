@@ -345,8 +345,10 @@ double callFunction(const CalcNode* fn, CalcNode*& cursor)
             values.push_back(static_cast<float>(Calc::Calculate(from, cursor)));
             const CalcNode* ended = endedAt(cursor);
             if (textOf(ended) == "]") break;
+            // The refusal names the token the argument was read from ("[" or ",").
             if (textOf(ended) != ",")
-                CalcErr(name + " takes multiple arguments: , expected here -> " + textOf(ended));
+                CalcErr(from->text + " takes multiple arguments: , expected here -> " +
+                        textOf(ended));
             from = ended;
         }
         return name == "max" ? max(values) : min(values);

@@ -62,28 +62,33 @@ TEST(FromString, Double)
     for (const auto& c : cases) EXPECT_EQ(from_string<double>(c.text), c.expected) << "text \"" << c.text << "\"";
 }
 
-TEST(FromString, FloatOverflowGivesInfinity)
+TEST(FromString, FloatOutOfRangeGivesZero)
 {
-    const float inf = std::numeric_limits<float>::infinity();
     const ReadCase<float> cases[] = {
-        {"1e39", inf},
-        {"-1e39", -inf},
-        {"1e400", inf},
-        {"3.40282357e38", inf},  // rounds past the largest float
-        {"123456789012345678901234567890123456789012", inf},
+        // Too large for a float: 0, not an infinity (and not the largest float).
+        {"1e39", 0.0f},
+        {"-1e39", 0.0f},
+        {"1e400", 0.0f},
+        {"3.40282357e38", 0.0f},  // rounds past the largest float
+        {"123456789012345678901234567890123456789012", 0.0f},
         {"3.4028235e38", std::numeric_limits<float>::max()},
+        {"-3.4028235e38", -std::numeric_limits<float>::max()},
         {"0.1", 0.1f},
         {"1e5", 100000.0f},
         {".5", 0.5f},
         {"1e", 1.0f},
-        {"1e-50", 0.0f},  // too small: 0, not infinity
+        {"1e-50", 0.0f},  // too small: 0
         {"-1e-50", 0.0f},
         {"1e-40", 1e-40f},  // subnormal, still representable
         {"inf", 0.0f},
         {"nan", 0.0f},
         {"", 0.0f},
     };
-    for (const auto& c : cases) EXPECT_EQ(from_string<float>(c.text), c.expected) << "text \"" << c.text << "\"";
+    for (const auto& c : cases) {
+        const float v = from_string<float>(c.text);
+        EXPECT_EQ(v, c.expected) << "text \"" << c.text << "\"";
+        EXPECT_FALSE(std::isinf(v)) << "text \"" << c.text << "\"";
+    }
 }
 
 TEST(FromString, FloatIsReadAsFloatNotThroughDouble)

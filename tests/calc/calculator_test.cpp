@@ -209,6 +209,36 @@ TEST_F(CalcTest, Refusals)
     }
 }
 
+// An argument of max or min that ends at neither "," nor "]" is refused with
+// the token it was read from: "[" for the first argument, "," for a later
+// one. A list without normalisation reaches it: the "+" takes the closing
+// "]" as its operand and the argument runs off the end of the list.
+TEST_F(CalcTest, MultipleArgumentRefusalNamesTheOpeningToken)
+{
+    const struct {
+        std::vector<std::string> nodes;
+        const char* message;
+    } cases[] = {
+        {{"[", "max", "[", "1", "+", "]"}, "[ takes multiple arguments: , expected here -> "},
+        {{"[", "min", "[", "1", ",", "2", "+", "]"}, ", takes multiple arguments: , expected here -> "},
+    };
+    for (const auto& c : cases) {
+        auto* head = new CalcNode(c.nodes[0]);
+        CalcNode* tail = head;
+        for (std::size_t i = 1; i < c.nodes.size(); ++i) {
+            auto* node = new CalcNode(c.nodes[i]);
+            node->prev = tail;
+            tail->next = node;
+            tail = node;
+        }
+        CalcNode* cursor = nullptr;
+        EXPECT_EXIT(Calc::Calculate(head, cursor), ::testing::ExitedWithCode(1),
+                    ::testing::StrEq(report(c.message)))
+            << c.message;
+        delete head;
+    }
+}
+
 TEST_F(CalcTest, DeepNestingIsRefusedNotACrash)
 {
     const std::string deep = std::string(100000, '[') + "1" + std::string(100000, ']');

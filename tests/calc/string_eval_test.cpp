@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ TEST_F(StringEvalTest, SamplesOverTime)
     EXPECT_EQ(CalcFn("^Fn(1, 2, 5)"), (std::vector<float>{5, 5, 5}));
     EXPECT_EQ(SystemVar::FloatVar.at("tFn").value, 2);
     EXPECT_TRUE(CalcFn("^Fn(2, 1, 5)").empty());
+    // An infinite step makes the end infinite too: one sample, then the time
+    // is past it.
+    SystemVar::SetFloatVar("deltaT", INFINITY);
+    EXPECT_EQ(CalcFn("^Fn(1, 2, 5)"), (std::vector<float>{5}));
+    EXPECT_EQ(SystemVar::FloatVar.at("tFn").value, 1);
     // Samples and start are rounded to float; time advances in double.
     SystemVar::SetFloatVar("deltaT", 0.1f);
     const std::vector<float> t = CalcFn("^Fn(0.1, 0.3, ^(tFn))");

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,21 @@ TEST_F(VarFunctionsTest, IfForms)
         for (const auto& a : c.args) joined += "<" + a + ">";
         EXPECT_EQ(ifFn(c.args), c.result) << joined;
     }
+}
+
+TEST(ConditionOf, BeyondTheFloatRangeIsInfinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"1.0000000000000000304e+39", inf}, {"-1e39", -inf},       {"inf", inf},
+        {"-inf", -inf},                     {"3.4028235e38", std::numeric_limits<float>::max()},
+        {"0.5", 0.5f},                      {".5", 0.5f},           {"1e-50", 0.0f},
+        {"0", 0.0f},                        {"nan", 0.0f},          {"", 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(conditionOf(c.text), c.expected) << c.text;
 }
 
 TEST_F(VarFunctionsTest, IfRefusals)

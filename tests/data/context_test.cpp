@@ -3,6 +3,7 @@
 // refusals.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -174,7 +175,7 @@ TEST_F(ContextTest, NoActiveLengthGivesZeroAverages)
 
 TEST_F(ContextTest, EmptyNeuronRangeGivesZeroFractions)
 {
-    const std::string file = ::testing::TempDir() + "context_empty.txt";
+    const std::string file = ::testing::TempDir() + std::to_string(::getpid()) + "-context_empty.txt";
     run({"-name", "ctxSeq", "-Nstart", "6", "-file", file});
     EXPECT_EQ(out.str(),
               "Context of sequence ctxSeq using neurons 6...5 and patterns 1...4 with tolerance 0\n"
@@ -194,7 +195,7 @@ TEST_F(ContextTest, EmptyNeuronRangeGivesZeroFractions)
 TEST_F(ContextTest, FileListsEveryLength)
 {
     SystemVar::insertSequence("ctxGap", {{0, 1}, {0}, {0}, {}});
-    const std::string file = ::testing::TempDir() + "context_lengths.txt";
+    const std::string file = ::testing::TempDir() + std::to_string(::getpid()) + "-context_lengths.txt";
     run({"-name", "ctxGap", "-file", file, "-nosum"});
     std::ifstream in(file);
     std::stringstream text;

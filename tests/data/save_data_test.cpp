@@ -2,6 +2,7 @@
 // neither of which a script can set yet: sequences at small neuron counts and
 // strings holding numbers, empty text and bytes of 128 and above.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,8 @@ protected:
         Output::StdOut = &out;
         savedNi = ni;
         dir = std::filesystem::temp_directory_path() /
-              ("solvane-save-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+              ("solvane-save-" + std::to_string(::getpid()) + "-" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override

@@ -2,6 +2,7 @@
 // graph and the command's reports, stored buffers and refusals.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -154,7 +155,7 @@ TEST_F(SimTest, SummaryWinnersAndFile)
 {
     SystemVar::insertSequence("simX", {{0, 1}, {1, 2}, {2, 3}, {0, 3}});
     SystemVar::insertSequence("simY", {{0, 1}, {1, 2}, {2, 3}, {0, 3}});
-    const std::string file = ::testing::TempDir() + "sim_matrix.txt";
+    const std::string file = ::testing::TempDir() + std::to_string(::getpid()) + "-sim_matrix.txt";
     run({"-x", "simX", "-y", "simY", "-win", "2", "-dov", "-file", file});
     EXPECT_EQ(out.str(),
               "Similarity between X = simX and Y = simY using neurons 1...4 and method cos.\n"

@@ -1,6 +1,7 @@
 // The name space and the named data store: type tests, read-only flags,
 // conversions between sequences and rows, deletion and the export file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -121,7 +122,7 @@ TEST_F(SystemVarTest, AnalysisNamesSurviveReplacementButNotDeletion)
 TEST_F(SystemVarTest, ExportListsFloatsIntsStringsThenFiles)
 {
     SystemVar::AddSavedFile("out.dat", "S1");
-    const std::string path = ::testing::TempDir() + "export.txt";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-export.txt";
     SystemVar::exportVars(path);
     std::ifstream in(path);
     std::stringstream all;
