@@ -44,7 +44,8 @@ std::vector<float> CalcFn(const std::string& text)
     std::vector<float> samples;
     double t = start;
     // An infinite end is only reached by an infinite step.
-    if (t < end && std::isinf(end) && !std::isinf(dt)) ErrorExit("^Fn() stop time must be finite");
+    if (t < end && std::isinf(end) && !std::isinf(dt))
+        ErrorExit("^Fn() stop time must be finite");
     for (; t < end; t += dt) {
         // Refuse a loop that could never reach the end.
         if (t + dt == t) {
