@@ -62,7 +62,7 @@ TEST_F(VarFunctionsTest, GetVarOfEachKind)
 
 TEST_F(VarFunctionsTest, GetVarRefusals)
 {
-    SystemVar::insertSequence("TrainingBuffer", UISeq{{1}});
+    SystemVar::insertSequence("gvSequence", UISeq{{1}});
     SystemVar::insertData("aMatrix", Matrix{{1}}, MatData);
     const struct {
         std::vector<std::string> args;
@@ -71,7 +71,7 @@ TEST_F(VarFunctionsTest, GetVarRefusals)
         {{}, "Error in GetVar: expects exactly one argument."},
         {{"a", "b"}, "Error in GetVar: expects exactly one argument."},
         {{"-help", "seed"}, "Error in GetVar: expects exactly one argument."},
-        {{"TrainingBuffer"}, "GetVar did not find TrainingBuffer"},
+        {{"gvSequence"}, "GetVar did not find gvSequence"},
         {{"aMatrix"}, "GetVar did not find aMatrix"},
         {{"Calc"}, "GetVar did not find Calc"},
         {{"noSuchName"}, "GetVar did not find noSuchName"},
@@ -83,6 +83,8 @@ TEST_F(VarFunctionsTest, GetVarRefusals)
                 ::testing::StrEq("GetVar -help\n\n^GetVar( ... ) takes a single variable name and "
                                  "returns its value.\nUnlike most functions, GetVar does not require "
                                  "any preceeding flags.\n^( ... ) is a shortcut for ^GetVar( ... ).\n\n"));
+    SystemVar::SequenceList.erase("gvSequence");
+    SystemVar::MatrixList.erase("aMatrix");
 }
 
 TEST_F(VarFunctionsTest, IfForms)
