@@ -79,6 +79,18 @@ void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std
     out = file.get();
 }
 
+// The two outputs may name one file, each appending through its own stream.
+// Like the standard error stream, the error file then writes every text at
+// once and first flushes the normal output, so the file holds all texts in
+// the order they were written, a fatal report included. Re-tied after every
+// change, so that it never refers to a file that has been closed.
+void keepErrorFileInOrder()
+{
+    if (!Output::StdErrFile) return;
+    Output::StdErrFile->setf(std::ios::unitbuf);
+    Output::StdErrFile->tie(Output::StdOut);
+}
+
 }  // namespace
 
 void ExportVars(ArgTokenList& args)
@@ -244,5 +256,7 @@ void SetStream(ArgTokenList& args)
     }
     ComL.Process(args, *Output::StdErr, std::cerr, false);
     redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile);
+    keepErrorFileInOrder();
     redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile);
+    keepErrorFileInOrder();
 }

@@ -44,6 +44,24 @@ namespace {
 // would otherwise recurse until the stack overflows.
 constexpr int MaxScriptDepth = 200;
 
+// Deepest nesting of statement walks (scripts and blocks) and ^ calls inside
+// one another. Each level takes a few frames of the call stack, and a text
+// nested far deeper than any real script would exhaust it.
+constexpr int MaxNesting = 1000;
+int nesting = 0;
+
+// Holds one level of nesting for as long as it lives.
+struct NestingLevel {
+    NestingLevel()
+    {
+        if (++nesting > MaxNesting)
+            ErrorExit("Blocks and ^ calls nested more than " + std::to_string(MaxNesting) + " deep");
+    }
+    ~NestingLevel() { --nesting; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 bool isSymbol(unsigned char c)
 {
     if (c == ' ' || c == 0) return false;
@@ -168,6 +186,7 @@ void Parser::ParseScript(const std::string& file)
 
 StackNode* Parser::ParseStack(StackNode* node)
 {
+    const NestingLevel level;
     ScriptState* state = ScriptState::ms_curScriptState;
     while (node) {
         state->line = node->line;
@@ -249,6 +268,7 @@ StackNode* Parser::GetArgs(StackNode* node, ArgTokenList& out)
 
 StackNode* Parser::CallCaretFunction(StackNode* node, std::string& out)
 {
+    const NestingLevel level;
     std::string name;
     StackNode* paren;
     if (node->text == "(") {
