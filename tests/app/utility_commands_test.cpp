@@ -11,6 +11,7 @@
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ void nextDeviateIsOne(Noise& noise)
     noise.k = 0;
 }
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList list;
-    for (const char* t : texts) list.emplace_back(t, false);
-    return list;
-}
 
 class RandomEdges : public ::testing::Test {
 protected:

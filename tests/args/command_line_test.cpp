@@ -13,15 +13,10 @@
 #include "args/command_line.h"
 #include "script/error_report.h"
 #include "script/script_state.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList list;
-    for (const char* t : texts) list.emplace_back(t, false);
-    return list;
-}
 
 std::vector<bool> consumed(const ArgTokenList& args)
 {

@@ -15,15 +15,10 @@
 #include "app/output.h"
 #include "app/variables.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(const std::vector<std::string>& texts)
-{
-    ArgTokenList list;
-    for (const std::string& t : texts) list.emplace_back(t, false);
-    return list;
-}
 
 std::string calc(const std::vector<std::string>& texts)
 {

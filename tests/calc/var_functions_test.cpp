@@ -13,15 +13,10 @@
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(const std::vector<std::string>& texts)
-{
-    ArgTokenList list;
-    for (const std::string& t : texts) list.emplace_back(t, false);
-    return list;
-}
 
 std::string getVar(const std::vector<std::string>& texts)
 {

@@ -11,17 +11,12 @@
 #include "app/output.h"
 #include "data/analysis_records.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList args;
-    for (const char* t : texts) args.emplace_back(t, false);
-    return args;
-}
 
 const std::string CreateHelp =
     "CreateAnalysis -help\n\n@CreateAnalysis(...) creates a running list of variables' over time.\n"

@@ -13,15 +13,10 @@
 #include "app/output.h"
 #include "data/combine_data.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList args;
-    for (const char* t : texts) args.emplace_back(t, false);
-    return args;
-}
 
 class CombineDataTest : public ::testing::Test {
 protected:

@@ -14,15 +14,10 @@
 #include "app/output.h"
 #include "data/copy_data.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList args;
-    for (const char* t : texts) args.emplace_back(t, false);
-    return args;
-}
 
 std::string readFile(const std::filesystem::path& path)
 {

@@ -15,15 +15,10 @@
 #include "app/variables.h"
 #include "data/sequence_generators.h"
 #include "store/system_var.h"
+#include "support/arg_tokens.h"
 
 namespace {
 
-ArgTokenList tokens(std::initializer_list<const char*> texts)
-{
-    ArgTokenList args;
-    for (const char* t : texts) args.emplace_back(t, false);
-    return args;
-}
 
 class SequenceGeneratorTest : public ::testing::Test {
 protected:
