@@ -9,7 +9,7 @@ namespace {
 
 enum class Kind { Int, Float, Str };
 
-struct VariableSpec {
+struct VariableEntry {
     const char* name;
     Kind kind;
     double number;      // default of an int or float variable
@@ -22,7 +22,7 @@ constexpr Kind F = Kind::Float;
 constexpr Kind S = Kind::Str;
 
 // Version and LastUpdate take the version texts; their entries carry none.
-const VariableSpec StartupVariables[] = {
+const VariableEntry StartupVariables[] = {
     {"seed", I, 1, "", false},
     {"ni", I, 3500, "", false},
     {"wStart", F, 0.4, "", false},
@@ -126,13 +126,13 @@ const VariableSpec StartupVariables[] = {
     {"InputFile", S, 0, "", true},
 };
 
-const VariableSpec WeightAnalysisVariables[] = {
+const VariableEntry WeightAnalysisVariables[] = {
     {"AveAllWeights", F, 0, "", true},
     {"AveNonZeroWeights", F, 0, "", true},
     {"FracZeroWeights", F, 0, "", true},
 };
 
-void registerVariable(const VariableSpec& v)
+void registerVariable(const VariableEntry& v)
 {
     switch (v.kind) {
     case Kind::Int:
@@ -155,12 +155,12 @@ void registerVariable(const VariableSpec& v)
 
 void RegisterScriptVariables()
 {
-    for (const VariableSpec& v : StartupVariables) registerVariable(v);
+    for (const VariableEntry& v : StartupVariables) registerVariable(v);
     SystemVar::RememberDefaults();
 }
 
 void RegisterWeightAnalysisVariables()
 {
-    for (const VariableSpec& v : WeightAnalysisVariables) registerVariable(v);
+    for (const VariableEntry& v : WeightAnalysisVariables) registerVariable(v);
     SystemVar::RememberDefaults();
 }
