@@ -16,8 +16,14 @@ import subprocess
 import sys
 import tempfile
 
-import numpy as np
-import scipy.io
+try:
+    import numpy as np
+    import scipy.io
+except ImportError as missing:
+    # Without the readers this check cannot run: skipped (77) on a machine
+    # that lacks them, a failure where they are required (CI installs them).
+    print("numpy/scipy not available: %s" % missing)
+    sys.exit(1 if os.environ.get("SOLVANE_REQUIRE_READERS") else 77)
 
 NEURONS = 3500  # the network size at start-up
 # The inputs: s.txt holds the patterns {0, 2}, {}, {1}; m.txt the ragged rows
