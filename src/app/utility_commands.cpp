@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "calc/calculator.h"
+#include "random/noise.h"
 #include "script/error_report.h"
 #include "store/system_var.h"
 
@@ -53,7 +53,7 @@ double pickSeqDraw()
 std::size_t uniformPick(std::size_t n)
 {
     const double u = pickSeqDraw();
-    const double scale = static_cast<double>(n) - static_cast<double>(std::numeric_limits<float>::epsilon());
+    const double scale = static_cast<double>(n) - FloatEpsilon;
     return static_cast<std::size_t>(u * scale);
 }
 

@@ -280,7 +280,7 @@ double randomInt(double x, double y)
     if (std::fabs(x - y) < kZero) return x;
     const double lo = std::fmin(x, y), hi = std::fmax(x, y);
     const double low = std::floor(lo + 0.5);
-    const double high = (std::floor(hi + 0.5) + 1) - 1.1920929e-7;
+    const double high = (std::floor(hi + 0.5) + 1) - FloatEpsilon;
     ensureUserNoise();
     return std::floor(low + Calc::UserNoise.TRandDbl() * (high - low));
 }
