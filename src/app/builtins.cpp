@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "app/output.h"
-#include "script/error_report.h"
+#include "core/output.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The built-in output commands @Print, @Echo, @PrintVar and @System.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void Print(ArgTokenList& args);
 void Echo(ArgTokenList& args);

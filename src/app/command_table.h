@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 struct CommandEntry {
     const char* name;        // script name without "@" or "^"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "script/parser.h"
 #include "store/system_var.h"
 

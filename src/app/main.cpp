@@ -5,10 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
 #include "app/version.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "script/parser.h"
 #include "store/system_var.h"
 

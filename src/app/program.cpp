@@ -5,7 +5,7 @@
 
 #include "app/builtins.h"
 #include "app/command_table.h"
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "network/dendritic_synapse.h"

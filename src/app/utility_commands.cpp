@@ -12,13 +12,13 @@
 #include <sstream>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "calc/calculator.h"
 #include "random/noise.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void ExportVars(ArgTokenList& args);
 void DeleteData(ArgTokenList& args);

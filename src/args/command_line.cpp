@@ -3,11 +3,13 @@
 #include "args/command_line.h"
 
 #include <cstddef>
+#include <iostream>
 #include <sstream>
 #include <type_traits>
 #include <utility>
 
-#include "app/output.h"
+#include "core/error_report.h"
+#include "core/output.h"
 #include "args/convert.h"
 
 namespace {
@@ -344,4 +346,13 @@ void CommandLine::DisplayHelp(std::ostream& os) const
     for (const DblArgList* a : doubleListArgs) a->printHelp(os);
     for (const StrArgList* a : stringListArgs) a->printHelp(os);
     os << std::endl;
+}
+
+void ErrorExit(const std::string& message, const CommandLine& help)
+{
+    std::ostream& err = Output::StdErr ? *Output::StdErr : std::cerr;
+    err << ErrorText(message);
+    help.DisplayHelp(err);
+    err.flush();
+    Output::Exit(1);
 }

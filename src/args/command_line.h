@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // One flag with a single value, such as "-to out.txt". Instantiated for int,
 // double and std::string (registered scalars), and as the base of FlagArg
@@ -216,3 +216,6 @@ private:
 
     [[noreturn]] void fail(const std::string& message, std::ostream& errorStream) const;
 };
+
+// The common fatal error report followed by the help page of the command.
+[[noreturn]] void ErrorExit(const std::string& message, const CommandLine& help);

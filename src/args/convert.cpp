@@ -6,7 +6,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "script/error_report.h"
+#include "core/error_report.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <limits>
 #include <sstream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
 #include "args/convert.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 Noise Calc::UserNoise;

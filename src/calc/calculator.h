@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "random/noise.h"
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 #include "store/system_var.h"
 
 // One token of an expression in a doubly linked list. Destroying a node

@@ -7,9 +7,9 @@
 
 #include "args/convert.h"
 #include "calc/calculator.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "script/parser.h"
-#include "script/script_state.h"
+#include "core/script_state.h"
 #include "store/system_var.h"
 
 double CalcFromStr(const std::string& text)

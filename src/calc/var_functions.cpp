@@ -7,10 +7,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/convert.h"
 #include "calc/calculator.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // The calculator's text read back as a float, for conditions. A value beyond
 // the float range reads as an infinity of its sign, so that it counts as

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // @CreateAnalysis( Name1 [ var ... ] ... NameN [ var ... ] ): stores each
 // record with its variable names and one empty row per name.

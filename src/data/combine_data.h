@@ -2,7 +2,7 @@
 // two or more others, element by element or row after row.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void CombineData(ArgTokenList& args);
 void AppendData(ArgTokenList& args);

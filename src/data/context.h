@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // Context length of one firing series (0 silent, anything else firing) over
 // its steps 0..T-1; series must hold at least T bytes. split is set when the

@@ -3,6 +3,6 @@
 // structure of any kind or into a text table, optionally transposed.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void CopyData(ArgTokenList& args);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "args/command_line.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 // A sequence as rows of 0/1 bytes, one per pattern.

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // The number of rows (patterns, vectors, variables) of -from.
 std::string SequenceLength(ArgTokenList& args);

@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "data/data_kinds.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -2,6 +2,6 @@
 // a named sequence, matrix or analysis.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void LoadData(ArgTokenList& args);

@@ -9,13 +9,13 @@
 #include <iostream>
 #include <string>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "data/data_kinds.h"
 #include "data/matlab_file.h"
 #include "network/network_state.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

@@ -3,6 +3,6 @@
 // record, replacing the file's content or appending to it.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 void SaveData(ArgTokenList& args);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
 #include "random/noise.h"
 #include "args/command_line.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 namespace {

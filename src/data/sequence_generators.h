@@ -3,7 +3,7 @@
 // a range of neurons). Both draw from the program's sequence generator.
 #pragma once
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 // @MakeSequence: consecutive groups of -non neurons, each next group starting
 // -non minus -ol neurons further on after every -st filled patterns; each

@@ -9,9 +9,9 @@
 #include <iostream>
 #include <ostream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 
 namespace {
 

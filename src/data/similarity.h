@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 #include "store/system_var.h"
 
 enum class SimMethod { Cos, Ham, NHam };

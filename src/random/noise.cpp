@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/output.h"
+#include "core/output.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "args/convert.h"
 #include "calc/calculator.h"
 #include "calc/var_functions.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 #include "store/system_var.h"
 
 const char* const SymbolHelp[14] = {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "script/arg_token.h"
-#include "script/script_state.h"
+#include "core/arg_token.h"
+#include "core/script_state.h"
 
 // The grammar symbols; a character is a symbol when it stands at index 1..13.
 inline constexpr const char* GrammarSymbolList = " {}#@^%$]()\":?";

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <ostream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
-#include "script/error_report.h"
+#include "core/error_report.h"
 
 std::map<std::string, SystemData<int>> SystemVar::IntVar;
 std::map<std::string, SystemData<float>> SystemVar::FloatVar;

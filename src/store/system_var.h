@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 class CommandLine;
 

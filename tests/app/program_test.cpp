@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
 #include "app/variables.h"
 #include "calc/calculator.h"

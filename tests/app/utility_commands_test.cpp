@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/program.h"
 #include "app/utility_commands.h"
 #include "app/variables.h"

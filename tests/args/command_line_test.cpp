@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
-#include "script/error_report.h"
-#include "script/script_state.h"
+#include "core/error_report.h"
+#include "core/script_state.h"
 #include "support/arg_tokens.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/convert.h"
-#include "script/script_state.h"
+#include "core/script_state.h"
 
 namespace {
 

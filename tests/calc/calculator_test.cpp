@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "store/system_var.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "data/analysis_records.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"

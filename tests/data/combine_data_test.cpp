@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "data/combine_data.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "data/context.h"
 #include "store/system_var.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "data/copy_data.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"

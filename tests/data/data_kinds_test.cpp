@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "args/command_line.h"
 #include "data/data_kinds.h"
 #include "store/system_var.h"

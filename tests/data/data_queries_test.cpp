@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "data/data_queries.h"
 #include "store/system_var.h"
 

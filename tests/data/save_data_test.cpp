@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "data/save_data.h"
 #include "network/network_state.h"
 #include "store/system_var.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "data/similarity.h"
 #include "store/system_var.h"

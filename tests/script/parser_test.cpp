@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "script/parser.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/output.h"
+#include "core/output.h"
 #include "app/variables.h"
 #include "args/command_line.h"
 #include "store/system_var.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/arg_token.h"
+#include "core/arg_token.h"
 
 inline ArgTokenList tokens(const std::vector<std::string>& texts)
 {

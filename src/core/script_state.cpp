@@ -1,5 +1,5 @@
 // Token list destruction and the location text of running scripts.
-#include "script/script_state.h"
+#include "core/script_state.h"
 
 ScriptState* ScriptState::ms_curScriptState = nullptr;
 

@@ -1,16 +1,11 @@
 // The common fatal error report: "ERROR", the message, the script position,
-// optionally a command's help page, then the end of the process with status 1.
+// then the end of the process with status 1.
 #pragma once
 
 #include <string>
-
-class CommandLine;
 
 // "ERROR\n\n" + message + location text + "\n\n".
 std::string ErrorText(const std::string& message);
 
 // Writes ErrorText(message) on *Output::StdErr and ends the process with 1.
 [[noreturn]] void ErrorExit(const std::string& message);
-
-// The same, with the help page of the command written after the report.
-[[noreturn]] void ErrorExit(const std::string& message, const CommandLine& help);

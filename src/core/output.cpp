@@ -1,5 +1,5 @@
 // Output stream pointers, redirection files and the process exit routine.
-#include "app/output.h"
+#include "core/output.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,11 @@
 // The common fatal error report: banner, message and script position on the
-// error output, optionally followed by a command's help page, then exit 1.
-#include "script/error_report.h"
+// error output, then exit 1.
+#include "core/error_report.h"
 
 #include <iostream>
 
-#include "app/output.h"
-#include "args/command_line.h"
-#include "script/script_state.h"
+#include "core/output.h"
+#include "core/script_state.h"
 
 namespace {
 
@@ -27,15 +26,6 @@ void ErrorExit(const std::string& message)
 {
     std::ostream& err = errorStream();
     err << ErrorText(message);
-    err.flush();
-    Output::Exit(1);
-}
-
-void ErrorExit(const std::string& message, const CommandLine& help)
-{
-    std::ostream& err = errorStream();
-    err << ErrorText(message);
-    help.DisplayHelp(err);
     err.flush();
     Output::Exit(1);
 }
