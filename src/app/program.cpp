@@ -9,7 +9,7 @@
 #include "app/variables.h"
 #include "calc/calculator.h"
 #include "network/dendritic_synapse.h"
-#include "network/network_state.h"
+#include "store/network_globals.h"
 #include "store/system_var.h"
 
 bool program::areDefaultsSet = false;

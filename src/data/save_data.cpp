@@ -14,7 +14,7 @@
 #include "args/convert.h"
 #include "data/data_kinds.h"
 #include "data/matlab_file.h"
-#include "network/network_state.h"
+#include "store/network_globals.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/output.h"
 #include "data/save_data.h"
-#include "network/network_state.h"
+#include "store/network_globals.h"
 #include "store/system_var.h"
 
 namespace {

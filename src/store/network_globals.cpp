@@ -1,5 +1,5 @@
-// Global state of the built network.
-#include "network/network_state.h"
+// Scalar globals of the built network.
+#include "store/network_globals.h"
 
 #include "store/system_var.h"
 

@@ -1,6 +1,6 @@
-// Global state of the built network that the rest of the system reads: the
+// Scalar globals of the built network that every subsystem may read: the
 // neuron count, the axonal-delay bounds, the connection count and the
-// inhibition constants.
+// inhibition constants. The network arrays themselves live with the network.
 #pragma once
 
 #include <cstdint>
