@@ -14,10 +14,11 @@
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "core/error_report.h"
+#include "store/program_state.h"
 #include "store/system_var.h"
 
-Noise Calc::UserNoise;
-bool Calc::isNoiseInit = false;
+Noise& Calc::UserNoise = ProgramState::UserNoise;
+bool& Calc::isNoiseInit = ProgramState::isUserNoiseInit;
 
 namespace {
 

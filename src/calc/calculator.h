@@ -27,8 +27,8 @@ class Calc {
 public:
     // The calculator's generator; it seeds itself from `seed` on first use
     // while isNoiseInit is false.
-    static Noise UserNoise;
-    static bool isNoiseInit;
+    static Noise& UserNoise;
+    static bool& isNoiseInit;
 
     // Evaluates from start; on return cursor is the node after the last
     // token used.

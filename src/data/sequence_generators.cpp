@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/output.h"
-#include "app/program.h"
+#include "store/program_state.h"
 #include "random/noise.h"
 #include "args/command_line.h"
 #include "core/error_report.h"
@@ -30,8 +30,8 @@ constexpr std::int64_t kLargestIndex = 4294967295LL;
 // generators first when that has not been done yet.
 double drawSeqNoise()
 {
-    program::mainPgm->ensureSeeds();
-    return program::mainPgm->SeqNoise.TRandDbl();
+    ProgramState::Current->ensureSeeds();
+    return ProgramState::Current->SeqNoise.TRandDbl();
 }
 
 // The name may hold nothing yet or a sequence; anything else is fatal. True

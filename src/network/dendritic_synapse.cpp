@@ -1,4 +1,4 @@
 // Synapse records of the network.
 #include "network/dendritic_synapse.h"
 
-Noise DendriticSynapse::SynNoise;
+Noise& DendriticSynapse::SynNoise = ProgramState::SynNoise;

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "random/noise.h"
+#include "store/program_state.h"
 
 class DendriticSynapse {
 public:
     // Draws synaptic failures; seeded with every other generator.
-    static Noise SynNoise;
+    static Noise& SynNoise;
 };
