@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "core/output.h"
+#include "args/command_line.h"
 #include "args/convert.h"
 #include "calc/calculator.h"
 #include "core/error_report.h"
@@ -25,12 +25,6 @@ const std::string IfHelp =
     "or a false string.\nThe syntax is ^If( expression 'then' string1 'else' string2 )\n"
     "Expression can be number or a ^Calc expression.\n"
     "'then' and 'else' default to 1 and 0 respectively.";
-
-[[noreturn]] void showHelp(const std::string& text)
-{
-    *Output::StdErr << text << std::endl;
-    Output::Exit(1);
-}
 
 }  // namespace
 
@@ -53,7 +47,7 @@ std::string GetVar(ArgTokenList& args)
 {
     if (args.size() != 1) ErrorExit("Error in GetVar: expects exactly one argument.");
     const std::string& name = args[0].first;
-    if (name == "-help") showHelp(GetVarHelp);
+    if (name == "-help") ExitWithHelp(GetVarHelp, 1);
     switch (SystemVar::GetVarType(name)) {
     case 'i': return std::to_string(SystemVar::IntVar.find(name)->second.value);
     case 'f': {
@@ -71,7 +65,7 @@ std::string GetVar(ArgTokenList& args)
 std::string If(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in If: At least one argument expected.");
-    if (args[0].first == "-help") showHelp(IfHelp);
+    if (FirstIsHelp(args)) ExitWithHelp(IfHelp, 1);
 
     std::size_t split = 0;
     while (split < args.size() && args[split].first != "then") ++split;

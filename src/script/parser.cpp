@@ -14,6 +14,7 @@
 #include "calc/var_functions.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 const char* const SymbolHelp[14] = {
     "Invalid Symbol.",
@@ -88,7 +89,7 @@ void appendToken(StackNode*& tail, const std::string& text, unsigned long lineNu
 // The value of a condition: the calculator's text read as a float.
 float conditionValue(ArgTokenList& args) { return conditionOf(CalcCaret(args)); }
 
-bool isTrue(float v) { return std::fabs(v) > 1e-8f; }
+bool isTrue(float v) { return std::fabs(v) > FloatTolerance; }
 
 void setIterator(const std::string& name, std::int64_t value, int start, int stop,
                  std::int64_t step)
