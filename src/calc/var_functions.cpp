@@ -3,7 +3,6 @@
 #include "calc/var_functions.h"
 
 #include <cmath>
-#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -27,21 +26,6 @@ const std::string IfHelp =
     "'then' and 'else' default to 1 and 0 respectively.";
 
 }  // namespace
-
-float conditionOf(const std::string& text)
-{
-    if (text == "inf") return std::numeric_limits<float>::infinity();
-    if (text == "-inf") return -std::numeric_limits<float>::infinity();
-    const float value = from_string<float>(text);
-    // from_string<float> reads a number beyond the float range as 0; as a
-    // condition it counts as an infinity of its sign.
-    if (value == 0.0f) {
-        const double wide = from_string<double>(text);
-        if (std::fabs(wide) > static_cast<double>(std::numeric_limits<float>::max()))
-            return wide > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return value;
-}
 
 std::string GetVar(ArgTokenList& args)
 {
