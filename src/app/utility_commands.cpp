@@ -20,19 +20,9 @@
 #include "random/noise.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 namespace {
-
-bool firstIsHelp(const ArgTokenList& args) { return !args.empty() && args[0].first == "-help"; }
-
-// Writes a help text followed by lineEnds line ends and ends the process.
-[[noreturn]] void showHelp(const char* text, int lineEnds)
-{
-    std::ostream& err = *Output::StdErr;
-    err << text;
-    for (int i = 0; i < lineEnds; ++i) err << std::endl;
-    Output::Exit(1);
-}
 
 // The int variable `seed` widened with its sign, as every generator takes it.
 unsigned long widenedSeed()
@@ -97,35 +87,34 @@ void ExportVars(ArgTokenList& args)
 {
     static const std::string FunctionName = "ExportVars";
     static TArg<std::string> FileName("-to", "file name");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-    if (argunset) {
-        ComL.description = "@ExportVars(...) exports variable data to a file.\n";
-        ComL.StrSet(1, &FileName);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@ExportVars(...) exports variable data to a file.\n";
+        c.StrSet(1, &FileName);
+        return c;
+    }();
+    ComL.Process(args);
     SystemVar::exportVars(FileName.value);
 }
 
 void DeleteData(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in : DeleteData : expects at least one argument.");
-    if (firstIsHelp(args))
-        showHelp("DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
-                 "memory.",
-                 2);
+    if (FirstIsHelp(args))
+        ExitWithHelp("DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
+                     "memory.",
+                     2);
     for (const ArgToken& a : args) SystemVar::deleteData(a.first);
 }
 
 void CreateVar(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in CreateVar: expects at least one argument.");
-    if (firstIsHelp(args))
-        showHelp("CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
-                 "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
-                 "any preceeding flags.\n",
-                 1);
+    if (FirstIsHelp(args))
+        ExitWithHelp("CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
+                     "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
+                     "any preceeding flags.\n",
+                     1);
     if (args.size() % 2 != 0) ErrorExit("Error in CreateVar: You do not have and even number of arguments.");
     for (std::size_t i = 0; i < args.size(); i += 2) {
         const std::string& name = args[i].first;
@@ -138,10 +127,10 @@ void CreateVar(ArgTokenList& args)
 void SeedRNG(ArgTokenList& args)
 {
     if (!args.empty()) {
-        if (firstIsHelp(args))
-            showHelp("SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
-                     "seed.",
-                     2);
+        if (FirstIsHelp(args))
+            ExitWithHelp("SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
+                         "seed.",
+                         2);
         ErrorExit("Error in SeedRNG: no arguments expected.");
     }
     program::mainPgm->setAllSeeds();
@@ -150,8 +139,8 @@ void SeedRNG(ArgTokenList& args)
 std::string RandomSeed(ArgTokenList& args)
 {
     if (!args.empty()) {
-        if (firstIsHelp(args))
-            showHelp("RandomSeed -help\n\n^RandomSeed() returns a random integer from 0 to 32767.", 2);
+        if (FirstIsHelp(args))
+            ExitWithHelp("RandomSeed -help\n\n^RandomSeed() returns a random integer from 0 to 32767.", 2);
         ErrorExit("Error in RandomSeed: no arguments expected.");
     }
     if (!Calc::isNoiseInit) {
@@ -167,8 +156,8 @@ std::string RandomSeed(ArgTokenList& args)
 void FileReset(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in FileReset... no arguments given");
-    if (firstIsHelp(args))
-        showHelp("FileReset -help\n\n@FileReset( file1 file2 ... fileN ) deletes the given files.", 2);
+    if (FirstIsHelp(args))
+        ExitWithHelp("FileReset -help\n\n@FileReset( file1 file2 ... fileN ) deletes the given files.", 2);
     for (const ArgToken& a : args) {
         // Opening with truncation creates or empties the file; a path that
         // cannot be opened is passed over.
@@ -178,10 +167,10 @@ void FileReset(ArgTokenList& args)
 
 std::string Num2Int(ArgTokenList& args)
 {
-    if (args.size() == 1 && args[0].first == "-help")
-        showHelp("Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
-                 "functions, Num2Int does not require any preceeding flags.\n",
-                 1);
+    if (args.size() == 1 && FirstIsHelp(args))
+        ExitWithHelp("Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
+                     "functions, Num2Int does not require any preceeding flags.\n",
+                     1);
     if (args.size() != 1) ErrorExit("Error in Num2Int: expects exactly one argument.");
     return std::to_string(from_string<int>(args[0].first));
 }
@@ -191,17 +180,16 @@ std::string PickSeq(ArgTokenList& args)
     static const std::string FunctionName = "PickSeq";
     static StrArgList SeqList("-seq", "# of sequences and list of sequences", false);
     static DblArgList ProbList("-prob", "# of sequences and ratio to pick sequence");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "^PickSeq( ... ) randomly selects a sequence name(or any string)\nfrom a list. The ratio to pick "
             "each sequence can also be specified.\n";
-        ComL.DblListSet(1, &ProbList);
-        ComL.StrListSet(1, &SeqList);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.DblListSet(1, &ProbList);
+        c.StrListSet(1, &SeqList);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::vector<std::string>& names = SeqList.value;
     const std::vector<double>& probs = ProbList.value;
@@ -223,7 +211,7 @@ std::string PickSeq(ArgTokenList& args)
         }
         sum += p;
     }
-    if (std::fabs(sum) < static_cast<double>(1e-8f)) return names[uniformPick(n)];
+    if (std::fabs(sum) < FloatTolerance) return names[uniformPick(n)];
 
     const double u = pickSeqDraw();
     double x = std::min(sum, u * sum);
@@ -245,16 +233,15 @@ void SetStream(ArgTokenList& args)
     static const std::string FunctionName = "SetStream";
     static TArg<std::string> StdOutFile("-StdOut", "Standard Out File(no argument ignores)", "{noarg}");
     static TArg<std::string> StdErrFile("-StdErr", "Error Out File(no argument ignores)", "{noarg}");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "@SetStream( ... ) redirects output to files and / or screen.\nStdOut or StdErr as filenames will "
             "redirect output to standard out\nand standard error, respectively.\n";
-        ComL.StrSet(2, &StdOutFile, &StdErrFile);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.StrSet(2, &StdOutFile, &StdErrFile);
+        return c;
+    }();
+    ComL.Process(args);
     redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile);
     keepErrorFileInOrder();
     redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile);

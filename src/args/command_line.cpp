@@ -285,7 +285,7 @@ void CommandLine::fail(const std::string& message, std::ostream& errorStream) co
     Output::Exit(1);
 }
 
-void CommandLine::Process(ArgTokenList& args, std::ostream& errorStream, std::ostream& echoStream, bool echo)
+void CommandLine::Process(ArgTokenList& args, std::ostream& errorStream, std::ostream& echoStream, bool echo) const
 {
     if (findUnconsumed(args, "-help") < args.size()) {
         DisplayHelp(errorStream);
@@ -335,6 +335,8 @@ void CommandLine::Process(ArgTokenList& args, std::ostream& errorStream, std::os
     }
 }
 
+void CommandLine::Process(ArgTokenList& args) const { Process(args, *Output::StdErr, std::cerr, false); }
+
 void CommandLine::DisplayHelp(std::ostream& os) const
 {
     os << name << " -help\n\n" << description << "\n";
@@ -354,5 +356,15 @@ void ErrorExit(const std::string& message, const CommandLine& help)
     err << ErrorText(message);
     help.DisplayHelp(err);
     err.flush();
+    Output::Exit(1);
+}
+
+bool FirstIsHelp(const ArgTokenList& args) { return !args.empty() && args[0].first == "-help"; }
+
+void ExitWithHelp(std::string_view text, int lineEnds)
+{
+    std::ostream& err = *Output::StdErr;
+    err << text;
+    for (int i = 0; i < lineEnds; ++i) err << std::endl;
     Output::Exit(1);
 }

@@ -1,12 +1,39 @@
 // The declarative argument layer of the script commands: typed argument
 // objects (single values, on/off switch pairs, counted lists), the per-command
 // table that fills them from a call's token list, and its help page.
+//
+// Every command that takes flags has one shape:
+//
+//   void MakeThing(ArgTokenList& args)
+//   {
+//       // flags: the argument objects and their table, built once
+//       static const std::string FunctionName = "MakeThing";
+//       static TArg<std::string> Name("-name", "new thing name");
+//       static TArg<int> Len("-len", "length", 1);
+//       static const CommandLine ComL = [] {
+//           CommandLine c(FunctionName);
+//           c.description = "@MakeThing( ... ) makes a thing.\n";
+//           c.StrSet(1, &Name);
+//           c.IntSet(1, &Len);
+//           return c;
+//       }();
+//       ComL.Process(args);
+//       // checks: every refusal, before a file or the state is touched
+//       if (Len.value < 1) ErrorExit("Error in " + FunctionName + " : Invalid length", ComL);
+//       // compute, then report (*Output::StdOut), then store (SystemVar)
+//   }
+//
+// Commands that read their own tokens start with
+//   if (FirstIsHelp(args)) ExitWithHelp(HelpText, lineEnds);
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/arg_token.h"
@@ -130,6 +157,23 @@ public:
     bool setValue(ArgTokenList& args) override;
 };
 
+// The count given to a CommandLine adder, checked while the program is
+// compiled against N, the number of argument pointers that follow it. A
+// count that differs (other than a count below 1 with no pointers) is a
+// programming error and stops the build at the adder's call.
+template <std::size_t N>
+struct AdderCountOf {
+    int n;
+    consteval AdderCountOf(int given) : n(given)
+    {
+        if (given != static_cast<int>(N) && !(N == 0 && given < 1))
+            throw "CommandLine adder: the count differs from the number of argument pointers given";
+    }
+};
+// The adders' count parameter; the pointers alone decide N.
+template <std::size_t N>
+using AdderCount = std::type_identity_t<AdderCountOf<N>>;
+
 // One command's argument table. It does not own the argument objects.
 class CommandLine {
 public:
@@ -146,49 +190,51 @@ public:
     explicit CommandLine(std::string name);
 
     // Each adder takes a count n and then n argument pointers, appended in
-    // the order given; a count below 1 adds nothing, pointers beyond the
-    // count and null pointers are ignored. Call as ComL.StrSet(1, &FileName).
+    // the order given; a count below 1 adds nothing and null pointers are
+    // ignored. The count must equal the number of pointers (or be below 1
+    // with none): any other count does not compile. Call as
+    // ComL.StrSet(1, &FileName).
     template <class... A>
         requires(std::convertible_to<A, TArg<int>*> && ...)
-    void IntSet(int n, A... args)
+    void IntSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(intArgs, n, {static_cast<TArg<int>*>(args)...});
+        append(intArgs, {static_cast<TArg<int>*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, TArg<double>*> && ...)
-    void DblSet(int n, A... args)
+    void DblSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(doubleArgs, n, {static_cast<TArg<double>*>(args)...});
+        append(doubleArgs, {static_cast<TArg<double>*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, TArg<std::string>*> && ...)
-    void StrSet(int n, A... args)
+    void StrSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(stringArgs, n, {static_cast<TArg<std::string>*>(args)...});
+        append(stringArgs, {static_cast<TArg<std::string>*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, FlagArg*> && ...)
-    void FlagSet(int n, A... args)
+    void FlagSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(flagArgs, n, {static_cast<FlagArg*>(args)...});
+        append(flagArgs, {static_cast<FlagArg*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, IntArgList*> && ...)
-    void IntListSet(int n, A... args)
+    void IntListSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(intListArgs, n, {static_cast<IntArgList*>(args)...});
+        append(intListArgs, {static_cast<IntArgList*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, DblArgList*> && ...)
-    void DblListSet(int n, A... args)
+    void DblListSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(doubleListArgs, n, {static_cast<DblArgList*>(args)...});
+        append(doubleListArgs, {static_cast<DblArgList*>(args)...});
     }
     template <class... A>
         requires(std::convertible_to<A, StrArgList*> && ...)
-    void StrListSet(int n, A... args)
+    void StrListSet(AdderCount<sizeof...(A)> /*n*/, A... args)
     {
-        append(stringListArgs, n, {static_cast<StrArgList*>(args)...});
+        append(stringListArgs, {static_cast<StrArgList*>(args)...});
     }
 
     // Fills every registered argument from args and marks the tokens used.
@@ -197,21 +243,20 @@ public:
     // left over, writes "Error in NAME : ..." and the help page to
     // errorStream and ends the process with 1. With echo set, the values
     // taken are written to echoStream.
-    void Process(ArgTokenList& args, std::ostream& errorStream, std::ostream& echoStream, bool echo);
+    void Process(ArgTokenList& args, std::ostream& errorStream, std::ostream& echoStream, bool echo) const;
+    // The call every command makes: errors and help on *Output::StdErr,
+    // nothing echoed.
+    void Process(ArgTokenList& args) const;
 
     // The help page: name, description, one line per argument.
     void DisplayHelp(std::ostream& os) const;
 
 private:
     template <class P>
-    static void append(std::vector<P*>& list, int n, std::initializer_list<P*> given)
+    static void append(std::vector<P*>& list, std::initializer_list<P*> given)
     {
-        int taken = 0;
-        for (P* p : given) {
-            if (taken >= n) break;
-            ++taken;
+        for (P* p : given)
             if (p) list.push_back(p);
-        }
     }
 
     [[noreturn]] void fail(const std::string& message, std::ostream& errorStream) const;
@@ -219,3 +264,10 @@ private:
 
 // The common fatal error report followed by the help page of the command.
 [[noreturn]] void ErrorExit(const std::string& message, const CommandLine& help);
+
+// For the commands that read their own tokens rather than declare flags.
+// True when the first token is "-help".
+bool FirstIsHelp(const ArgTokenList& args);
+// Writes the command's fixed help text and lineEnds line ends on the error
+// output and ends the process with status 1.
+[[noreturn]] void ExitWithHelp(std::string_view text, int lineEnds);

@@ -1,8 +1,10 @@
-// Text conversion helpers: number, word and switch readers, the plain-number
-// test, and the bracket-aware field splitter.
+// Text conversion helpers: number, word and switch readers, the value of a
+// condition, the plain-number test, and the bracket-aware field splitter.
 #include "args/convert.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 #include <type_traits>
 
@@ -153,6 +155,21 @@ bool from_string<bool>(const std::string& text)
     if (startsWithPoint(text)) return from_string<bool>("0" + text);
     // Read as an integer; only 1 is true (0 and everything else is false).
     return readInteger<int>(text) == 1;
+}
+
+float conditionOf(const std::string& text)
+{
+    if (text == "inf") return std::numeric_limits<float>::infinity();
+    if (text == "-inf") return -std::numeric_limits<float>::infinity();
+    const float value = from_string<float>(text);
+    // from_string<float> reads a number beyond the float range as 0; as a
+    // condition it counts as an infinity of its sign.
+    if (value == 0.0f) {
+        const double wide = from_string<double>(text);
+        if (std::fabs(wide) > static_cast<double>(std::numeric_limits<float>::max()))
+            return wide > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return value;
 }
 
 bool isNumeric(const std::string& text)

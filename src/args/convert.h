@@ -1,5 +1,6 @@
 // Text conversion helpers: reading numbers, words and switches from argument
-// texts, telling whether a text is a plain number, and splitting a text into
+// texts, reading a condition's value, telling whether a text is a plain
+// number, and splitting a text into
 // fields around a separator while respecting brackets and quotes.
 #pragma once
 
@@ -33,6 +34,11 @@ template <>
 std::string from_string<std::string>(const std::string& text);
 template <>
 bool from_string<bool>(const std::string& text);
+
+// The calculator's text read back as a float, for conditions (?If, ?While,
+// ^If). A value beyond the float range reads as an infinity of its sign, so
+// that it counts as true; the calculator writes an infinite value as "inf".
+float conditionOf(const std::string& text);
 
 // True when text is a plain number: digits, at most one ".", at most one "E"
 // or "e" (not first), and a sign only first or right after the exponent mark.

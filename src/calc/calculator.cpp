@@ -10,12 +10,12 @@
 #include <limits>
 #include <sstream>
 
-#include "core/output.h"
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "core/error_report.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 Noise& Calc::UserNoise = ProgramState::UserNoise;
 bool& Calc::isNoiseInit = ProgramState::isUserNoiseInit;
@@ -28,9 +28,6 @@ const std::string MathChars = ",+-*/%^!&|=<>~";
 const std::string TokenChars = std::string(" \f\n\r\t\v[]{}()") + MathChars;
 const char* const MathStrings[] = {"*", "/", ",",  "!",  "%",  "^",  "&",  "|",
                                    ">", "<", "=",  "~|", ">=", "<=", "~=", "\\"};
-
-// Zero is anything closer to 0 than the single-precision 1e-8.
-constexpr double kZero = 1e-8f;
 
 // Nesting beyond this depth is refused before it can exhaust the stack.
 constexpr int kMaxDepth = 1000;
@@ -82,7 +79,7 @@ const std::string HelpText =
     "var[sequence]\t=\tvar(sequence)\t=\tvariance of sequence\n"
     ;
 
-bool isZero(double x) { return std::fabs(x) < kZero; }
+bool isZero(double x) { return std::fabs(x) < FloatTolerance; }
 
 bool isOperator(const std::string& text)
 {
@@ -168,7 +165,7 @@ double power(double v, double r)
         if (isZero(r)) return 1;
         if (r < 0) CalcErr("0 cannot be raised to a negative power");
     }
-    if (v < 0 && r - std::floor(r) > kZero)
+    if (v < 0 && r - std::floor(r) > FloatTolerance)
         CalcErr("negative numbers cannot be raised to noninteger powers");
     return std::pow(v, r);
 }
@@ -187,8 +184,8 @@ double applyOperator(const std::string& op, double v, double r)
     if (op == "&") return !isZero(v) && !isZero(r) ? 1 : 0;
     if (op == "|") return !isZero(v) || !isZero(r) ? 1 : 0;
     if (op == "~|") return isZero(v) != isZero(r) ? 1 : 0;
-    if (op == "=") return std::fabs(v - r) < kZero ? 1 : 0;
-    if (op == "~=") return std::fabs(v - r) > kZero ? 1 : 0;
+    if (op == "=") return std::fabs(v - r) < FloatTolerance ? 1 : 0;
+    if (op == "~=") return std::fabs(v - r) > FloatTolerance ? 1 : 0;
     if (op == ">") return v > r ? 1 : 0;
     if (op == "<") return v < r ? 1 : 0;
     if (op == ">=") return v >= r ? 1 : 0;
@@ -268,7 +265,7 @@ double randomNormal(double mu, double sig)
 
 double randomUniform(double x, double y)
 {
-    if (std::fabs(x - y) < kZero) return x;
+    if (std::fabs(x - y) < FloatTolerance) return x;
     const double lo = std::fmin(x, y), hi = std::fmax(x, y);
     ensureUserNoise();
     return lo + Calc::UserNoise.TRandDbl() * (hi - lo);
@@ -278,7 +275,7 @@ double randomUniform(double x, double y)
 // draw are floored so that negative ranges are as uniform as positive ones.
 double randomInt(double x, double y)
 {
-    if (std::fabs(x - y) < kZero) return x;
+    if (std::fabs(x - y) < FloatTolerance) return x;
     const double lo = std::fmin(x, y), hi = std::fmax(x, y);
     const double low = std::floor(lo + 0.5);
     const double high = (std::floor(hi + 0.5) + 1) - FloatEpsilon;
@@ -653,7 +650,7 @@ double myGamma(double x)
 
 double gampdf(double x, double a, double b)
 {
-    if (x < kZero) return 0;
+    if (x < FloatTolerance) return 0;
     return std::exp((a - 1) * std::log(x / b) - x / b - std::log(myGamma(a))) / b;
 }
 
@@ -741,7 +738,7 @@ double Calc::Calculate(const CalcNode* start, CalcNode*& cursor)
             v = applyOperator(n->text, v, r);
         }
     }
-    if (s == "~") return std::fabs(Calculate(start->next, cursor)) <= kZero ? 1 : 0;
+    if (s == "~") return std::fabs(Calculate(start->next, cursor)) <= FloatTolerance ? 1 : 0;
     if (!isLetter(s[0])) {
         cursor = start->next;
         return from_string<double>(s);
@@ -779,10 +776,7 @@ void Calc::getCalcArgs(const CalcNode* fn, CalcNode*& cursor, double& a, double&
 
 std::string CalcCaret(ArgTokenList& args)
 {
-    if (!args.empty() && args[0].first == "-help") {
-        *Output::StdErr << HelpText << std::endl;
-        Output::Exit(1);
-    }
+    if (FirstIsHelp(args)) ExitWithHelp(HelpText, 1);
     if (args.empty()) CalcErr("no expression given");
 
     // The list owns its nodes; destroying the head frees them all.

@@ -11,6 +11,7 @@
 #include "script/parser.h"
 #include "core/script_state.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 double CalcFromStr(const std::string& text)
 {
@@ -38,7 +39,7 @@ std::vector<float> CalcFn(const std::string& text)
     const auto start = static_cast<float>(CalcFromStr(parts[0]));
     const double stop = CalcFromStr(parts[1]);
     const float dt = SystemVar::GetFloatVar("deltaT");
-    if (dt < 1e-8f) ErrorExit("deltaT must be defined before using ^Fn()");
+    if (dt < FloatTolerance) ErrorExit("deltaT must be defined before using ^Fn()");
     const float end = dt * 0.5f + static_cast<float>(stop);
 
     std::vector<float> samples;

@@ -3,11 +3,10 @@
 #include "calc/var_functions.h"
 
 #include <cmath>
-#include <limits>
 #include <ostream>
 #include <sstream>
 
-#include "core/output.h"
+#include "args/command_line.h"
 #include "args/convert.h"
 #include "calc/calculator.h"
 #include "core/error_report.h"
@@ -26,34 +25,13 @@ const std::string IfHelp =
     "Expression can be number or a ^Calc expression.\n"
     "'then' and 'else' default to 1 and 0 respectively.";
 
-[[noreturn]] void showHelp(const std::string& text)
-{
-    *Output::StdErr << text << std::endl;
-    Output::Exit(1);
-}
-
 }  // namespace
-
-float conditionOf(const std::string& text)
-{
-    if (text == "inf") return std::numeric_limits<float>::infinity();
-    if (text == "-inf") return -std::numeric_limits<float>::infinity();
-    const float value = from_string<float>(text);
-    // from_string<float> reads a number beyond the float range as 0; as a
-    // condition it counts as an infinity of its sign.
-    if (value == 0.0f) {
-        const double wide = from_string<double>(text);
-        if (std::fabs(wide) > static_cast<double>(std::numeric_limits<float>::max()))
-            return wide > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return value;
-}
 
 std::string GetVar(ArgTokenList& args)
 {
     if (args.size() != 1) ErrorExit("Error in GetVar: expects exactly one argument.");
     const std::string& name = args[0].first;
-    if (name == "-help") showHelp(GetVarHelp);
+    if (name == "-help") ExitWithHelp(GetVarHelp, 1);
     switch (SystemVar::GetVarType(name)) {
     case 'i': return std::to_string(SystemVar::IntVar.find(name)->second.value);
     case 'f': {
@@ -71,7 +49,7 @@ std::string GetVar(ArgTokenList& args)
 std::string If(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in If: At least one argument expected.");
-    if (args[0].first == "-help") showHelp(IfHelp);
+    if (FirstIsHelp(args)) ExitWithHelp(IfHelp, 1);
 
     std::size_t split = 0;
     while (split < args.size() && args[split].first != "then") ++split;

@@ -4,12 +4,8 @@
 
 #include <string>
 
+#include "args/convert.h"  // conditionOf, which ^If shares with ?If and ?While
 #include "core/arg_token.h"
-
-// The calculator's text read back as a float, for conditions. A value beyond
-// the float range reads as an infinity of its sign, so that it counts as
-// true; the calculator writes an infinite value as "inf".
-float conditionOf(const std::string& text);
 
 // ^GetVar( name ): the value of a variable or loop iterator as text.
 std::string GetVar(ArgTokenList& args);

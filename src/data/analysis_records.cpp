@@ -27,17 +27,11 @@ const char* const AnalysisHelp =
     "The syntax is:\nAnaName1 ... AnaNameN\nwhere each AnaName is the name of an analysis structure created\n"
     "with @CreateAnalysis(...).\n\n";
 
-[[noreturn]] void showHelp(const char* help)
-{
-    *Output::StdErr << help;
-    Output::Exit(1);
-}
-
 // The common ERROR report followed by the command's help page.
 [[noreturn]] void failWithHelp(const std::string& message, const char* help)
 {
     *Output::StdErr << ErrorText(message);
-    showHelp(help);
+    ExitWithHelp(help, 0);
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ void CreateAnalysis(ArgTokenList& args)
     if (args.empty()) failWithHelp("Error in CreateAnalysis: multiple arguments expected.", CreateAnalysisHelp);
     if (args.back().first != "]")
         failWithHelp("Error in CreateAnalysis: ] expected here -> " + args.back().first, CreateAnalysisHelp);
-    if (args.front().first == "-help") showHelp(CreateAnalysisHelp);
+    if (FirstIsHelp(args)) ExitWithHelp(CreateAnalysisHelp, 0);
 
     bool inGroup = false;
     std::string record;
@@ -82,7 +76,7 @@ void CreateAnalysis(ArgTokenList& args)
 void Analysis(ArgTokenList& args)
 {
     if (args.empty()) failWithHelp("Error in Analysis: multiple arguments expected.", AnalysisHelp);
-    if (args.front().first == "-help") showHelp(AnalysisHelp);
+    if (FirstIsHelp(args)) ExitWithHelp(AnalysisHelp, 0);
     for (const ArgToken& token : args) UpdateAnalysis(token.first);
 }
 

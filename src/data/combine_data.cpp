@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,15 +14,15 @@
 #include "data/data_kinds.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 namespace {
 
-// Absolute values below this count as zero, above it as non-zero; a value
-// of exactly the bound is neither.
-constexpr float Tolerance = 1e-8f;
+// Absolute values below FloatTolerance count as zero, above it as non-zero;
+// a value of exactly the bound is neither.
 
-bool isZero(float v) { return std::fabs(v) < Tolerance; }
-bool isNonZero(float v) { return std::fabs(v) > Tolerance; }
+bool isZero(float v) { return std::fabs(v) < FloatTolerance; }
+bool isNonZero(float v) { return std::fabs(v) > FloatTolerance; }
 
 enum class Method { Or, And, Xor, NotEqual, Add, Sub, Mul, Div, Pow, Gt, Lt, Ge, Le, Equal, Mean, Max, Min };
 
@@ -57,12 +56,12 @@ float combine(Method method, float a, float x)
     case Method::Or: return truth(isNonZero(a) || isNonZero(x));
     case Method::And: return truth(isNonZero(a) && isNonZero(x));
     case Method::Xor: return truth(isNonZero(a) != isNonZero(x));
-    case Method::NotEqual: return truth(std::fabs(a - x) > Tolerance);
+    case Method::NotEqual: return truth(std::fabs(a - x) > FloatTolerance);
     case Method::Add: return a + x;
     case Method::Sub: return a - x;
     case Method::Mul: return a * x;
     case Method::Div:
-        if (std::fabs(x) < Tolerance) ErrorExit("Error in CombineData Division by zero ");
+        if (std::fabs(x) < FloatTolerance) ErrorExit("Error in CombineData Division by zero ");
         return a / x;
     case Method::Pow:
         if (isZero(a)) {
@@ -70,14 +69,14 @@ float combine(Method method, float a, float x)
             if (x > 0.0f) return 0.0f;
             ErrorExit("Error in CombineData: 0 cannot be raised to a negative power.");
         }
-        if (a < 0.0f && !(std::fabs(x - std::floor(x)) < Tolerance))
+        if (a < 0.0f && !(std::fabs(x - std::floor(x)) < FloatTolerance))
             ErrorExit("Error in CombineDatanegative numbers cannot be raised to noninteger powers.");
         return std::pow(a, x);
     case Method::Gt: return truth(a > x);
     case Method::Lt: return truth(a < x);
     case Method::Ge: return truth(a >= x);
     case Method::Le: return truth(a <= x);
-    case Method::Equal: return truth(std::fabs(a - x) < Tolerance);
+    case Method::Equal: return truth(std::fabs(a - x) < FloatTolerance);
     case Method::Mean: return a + x;
     case Method::Max: return a <= x ? x : a;
     case Method::Min: return x <= a ? x : a;
@@ -94,11 +93,9 @@ void CombineData(ArgTokenList& args)
     static TArg<std::string> To("-to", "destination name");
     static TArg<std::string> Type("-type", "destination data type {seq,mat,ana}", "seq");
     static TArg<std::string> MethodArg("-method", "method of combining", "|");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "@CombineData( ... ) takes a list of data structures and combines them together\n"
             "element by element into a new data structure.\n"
             "The method of combining can be:\n"
@@ -112,11 +109,11 @@ void CombineData(ArgTokenList& args)
             "You must copy to a temporary first.\n"
             "(The same data structure cannot be listed more than once\n"
             "in -from. You must copy each instance to a temporary.)\n";
-        ComL.StrListSet(1, &From);
-        ComL.StrSet(3, &To, &Type, &MethodArg);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.StrListSet(1, &From);
+        c.StrSet(3, &To, &Type, &MethodArg);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::vector<std::string>& names = From.value;
     if (names.size() < 2)
@@ -182,19 +179,17 @@ void AppendData(ArgTokenList& args)
     static TArg<std::string> To("-to", "destination name");
     static TArg<std::string> Type("-type", "destination data type {seq,mat,ana}", "seq");
     static FlagArg Noisy("-noisy", "-quiet", "display information", true);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "@AppendData( ... ) combines a list of data structures sequentially\n"
-                           "into one. The destination data cannot be one of the appended\n"
-                           "data structures... You must copy to a temporary first.\n";
-        ComL.StrListSet(1, &From);
-        ComL.StrSet(2, &To, &Type);
-        ComL.FlagSet(1, &Noisy);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@AppendData( ... ) combines a list of data structures sequentially\n"
+                        "into one. The destination data cannot be one of the appended\n"
+                        "data structures... You must copy to a temporary first.\n";
+        c.StrListSet(1, &From);
+        c.StrSet(2, &To, &Type);
+        c.FlagSet(1, &Noisy);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::vector<std::string>& names = From.value;
     if (names.size() < 2)

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "data/data_kinds.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 namespace {
 
@@ -83,11 +83,9 @@ void Context(ArgTokenList& args)
     static TArg<std::string> Name("-name", "firing sequence name", "TrainingBuffer");
     static FlagArg Summary("-sum", "-nosum", "show a summary", true);
     static FlagArg Loop("-loop", "-noloop", "calculate for a looped sequence", false);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "@Context( ... ) calculates the context lengths of the neurons\n"
             "in a sequence. The output can go to a file and also to the screen.\n"
             "Several variables get calculated in context:\n"
@@ -114,12 +112,12 @@ void Context(ArgTokenList& args)
             "The -loop flag will cause the context algorithm to assume a looped\n"
             "sequence.  This means that the end of the sequence is assumed to hook\n"
             "to the beginning.\n\n";
-        ComL.IntSet(5, &Nstart, &Nend, &Tstart, &Tend, &Tol);
-        ComL.StrSet(2, &File, &Name);
-        ComL.FlagSet(2, &Summary, &Loop);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.IntSet(5, &Nstart, &Nend, &Tstart, &Tend, &Tol);
+        c.StrSet(2, &File, &Name);
+        c.FlagSet(2, &Summary, &Loop);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string& name = Name.value;
     const PtnSeq rows = UISeqToPtnSeq(SystemVar::getSequence(name, FunctionName, ComL), 0);
@@ -216,7 +214,7 @@ void Context(ArgTokenList& args)
         out.setf(std::ios::right, std::ios::adjustfield);
         out << "  size   Neurons  Proportion\n";
         for (std::size_t k = 0; k <= M; ++k) {
-            if (!(std::abs(static_cast<double>(distRow[k])) > 1e-8)) continue;
+            if (!(std::abs(static_cast<double>(distRow[k])) > FloatTolerance)) continue;
             out.unsetf(std::ios::floatfield | std::ios::showpoint);
             out << std::setw(6) << k << std::setw(10) << distRow[k];
             out.setf(std::ios::fixed, std::ios::floatfield);

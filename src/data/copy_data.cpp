@@ -4,7 +4,6 @@
 #include "data/copy_data.h"
 
 #include <fstream>
-#include <iostream>
 #include <iomanip>
 #include <ostream>
 #include <string>
@@ -32,22 +31,20 @@ void CopyData(ArgTokenList& args)
     static FlagArg Left("-left", "-right", "make the file output left justified", false);
     static FlagArg Noisy("-noisy", "-quiet", "display information", true);
     static TArg<double> Pval("-pval", "value to pad with for transpose or for -pad", 0.0);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "@CopyData( ... ) copies and converts one data structure to another.\n"
             "If you transpose or switch data types then CopyData automatically\n"
             "pads. The destination data structure cannot also be the copied\n"
             "data structure... You must copy to a temporary first.\n";
-        ComL.IntSet(5, &Pstart, &Pend, &Nstart, &Nend, &Width);
-        ComL.StrSet(3, &To, &Type, &From);
-        ComL.FlagSet(4, &Transpose, &Pad, &Left, &Noisy);
-        ComL.DblSet(1, &Pval);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.IntSet(5, &Pstart, &Pend, &Nstart, &Nend, &Width);
+        c.StrSet(3, &To, &Type, &From);
+        c.FlagSet(4, &Transpose, &Pad, &Left, &Noisy);
+        c.DblSet(1, &Pval);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string& from = From.value;
     const std::string& to = To.value;

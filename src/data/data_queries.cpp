@@ -4,10 +4,8 @@
 #include "data/data_queries.h"
 
 #include <cstdint>
-#include <iostream>
 #include <sstream>
 
-#include "core/output.h"
 #include "args/command_line.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
@@ -29,15 +27,13 @@ std::string SequenceLength(ArgTokenList& args)
 {
     static const std::string FunctionName = "SequenceLength";
     static TArg<std::string> From("-from", "data structure to use");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "^SequenceLength( ... ) returns the duration of a sequence.\n";
-        ComL.StrSet(1, &From);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "^SequenceLength( ... ) returns the duration of a sequence.\n";
+        c.StrSet(1, &From);
+        return c;
+    }();
+    ComL.Process(args);
 
     const Matrix rows = SystemVar::getData(From.value, FunctionName, ComL);
     return answer(static_cast<unsigned>(rows.size()));
@@ -48,16 +44,14 @@ std::string PatternLength(ArgTokenList& args)
     static const std::string FunctionName = "PatternLength";
     static TArg<int> Pattern("-pat", "pattern(or vector) to find the length of", 1);
     static TArg<std::string> From("-from", "data structure to use");
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "^PatternLength( ... ) returns the length of a pattern.\n";
-        ComL.IntSet(1, &Pattern);
-        ComL.StrSet(1, &From);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "^PatternLength( ... ) returns the length of a pattern.\n";
+        c.IntSet(1, &Pattern);
+        c.StrSet(1, &From);
+        return c;
+    }();
+    ComL.Process(args);
 
     const Matrix rows = SystemVar::getData(From.value, FunctionName, ComL);
     const int pat = Pattern.value;
@@ -77,17 +71,15 @@ std::string SumData(ArgTokenList& args)
     static TArg<int> EndNeuron("-Nend", "end neuron{-1 gives last neuron}", -1);
     static TArg<std::string> From("-from", "data structure to be summed");
     static TArg<double> PadValue("-pval", "value to pad with", 0);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "^SumData( ... ) sums elements of a vector.\n";
-        ComL.IntSet(4, &FirstPattern, &LastPattern, &StartNeuron, &EndNeuron);
-        ComL.StrSet(1, &From);
-        ComL.DblSet(1, &PadValue);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "^SumData( ... ) sums elements of a vector.\n";
+        c.IntSet(4, &FirstPattern, &LastPattern, &StartNeuron, &EndNeuron);
+        c.StrSet(1, &From);
+        c.DblSet(1, &PadValue);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string& name = From.value;
     const Matrix rows = SystemVar::getData(name, FunctionName, ComL);

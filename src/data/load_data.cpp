@@ -5,7 +5,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -42,15 +41,14 @@ void LoadData(ArgTokenList& args)
     static TArg<std::string> DataType("-type", "destination data type {seq,mat,ana}", "seq");
     static TArg<std::string> FileName("-from", "file name");
     static TArg<int> BufSize("-buf", "maximum buffer size", defaultBufferSize());
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-    if (argunset) {
-        ComL.description = "@LoadData( ... ) loads a file of numbers into memory.\n";
-        ComL.StrSet(3, &DataName, &DataType, &FileName);
-        ComL.IntSet(1, &BufSize);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@LoadData( ... ) loads a file of numbers into memory.\n";
+        c.StrSet(3, &DataName, &DataType, &FileName);
+        c.IntSet(1, &BufSize);
+        return c;
+    }();
+    ComL.Process(args);
 
     DataListType kind = NoData;
     std::string noun, unit;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <string>
 
 #include "core/output.h"
@@ -143,15 +142,14 @@ void SaveData(ArgTokenList& args)
     static FlagArg Pad("-pad", "-nopad", "Fill in with zeros", false);
     static FlagArg Append("-append", "-overwrite", "Append existing file", false);
     static FlagArg Matlab("-matlab", "-ascii", "Use the MATLAB format", false);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-    if (argunset) {
-        ComL.description = "@SaveData( ... ) saves data to file.\n";
-        ComL.StrSet(2, &DataName, &FileName);
-        ComL.FlagSet(3, &Pad, &Append, &Matlab);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@SaveData( ... ) saves data to file.\n";
+        c.StrSet(2, &DataName, &FileName);
+        c.FlagSet(3, &Pad, &Append, &Matlab);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string& name = DataName.value;
     const std::string& file = FileName.value;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,11 +17,10 @@
 #include "args/command_line.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 namespace {
 
-// The single-precision 1e-8 used as the tolerance of probabilities.
-constexpr double kTinyProb = static_cast<double>(1e-8f);
 // Sequence indices are unsigned 32-bit numbers.
 constexpr std::int64_t kLargestIndex = 4294967295LL;
 
@@ -58,17 +56,15 @@ void MakeSequence(ArgTokenList& args)
     static TArg<int> StartPattern("-Pstart", "start pattern", 1);
     static TArg<int> EndPattern("-Pend", "end pattern {-1 defaults to -len}", -1);
     static TArg<double> FireProb("-p", "probability of firing", 1);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "@MakeSequence( ... ) Makes a simple sequence.\n";
-        ComL.StrSet(1, &SeqName);
-        ComL.IntSet(7, &SeqLen, &NumOn, &Overlap, &Stutter, &StartNeuron, &StartPattern, &EndPattern);
-        ComL.DblSet(1, &FireProb);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@MakeSequence( ... ) Makes a simple sequence.\n";
+        c.StrSet(1, &SeqName);
+        c.IntSet(7, &SeqLen, &NumOn, &Overlap, &Stutter, &StartNeuron, &StartPattern, &EndPattern);
+        c.DblSet(1, &FireProb);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string name = SeqName.value;
     const int len = SeqLen.value;
@@ -105,7 +101,7 @@ void MakeSequence(ArgTokenList& args)
                       " is above the largest index 4294967295",
                   ComL);
 
-    const bool certain = std::fabs(p - 1.0) < kTinyProb;
+    const bool certain = std::fabs(p - 1.0) < FloatTolerance;
     UISeq sequence;
     sequence.reserve(static_cast<std::size_t>(len));
     std::int64_t filled = 0;   // filled patterns so far
@@ -145,18 +141,16 @@ void MakeRandSequence(ArgTokenList& args)
     static TArg<int> EndPattern("-Pend", "end pattern {-1 defaults to -len}", -1);
     static TArg<double> FireProb("-p", "probability of firing");
     static FlagArg Force("-pForce", "-nopForce", "forces global probability of firing", true);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description = "@MakeRandSequence( ... ) creates a sequence with sections of random firing.\n";
-        ComL.StrSet(1, &SeqName);
-        ComL.IntSet(5, &SeqLen, &StartNeuron, &EndNeuron, &StartPattern, &EndPattern);
-        ComL.DblSet(1, &FireProb);
-        ComL.FlagSet(1, &Force);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description = "@MakeRandSequence( ... ) creates a sequence with sections of random firing.\n";
+        c.StrSet(1, &SeqName);
+        c.IntSet(5, &SeqLen, &StartNeuron, &EndNeuron, &StartPattern, &EndPattern);
+        c.DblSet(1, &FireProb);
+        c.FlagSet(1, &Force);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string name = SeqName.value;
     const int len = SeqLen.value;
@@ -196,7 +190,7 @@ void MakeRandSequence(ArgTokenList& args)
         }
     }
     // A negligible rate visits no neuron at all, forced or not.
-    if (p < kTinyProb) nEnd = 0;
+    if (p < FloatTolerance) nEnd = 0;
 
     UISeq sequence;
     sequence.reserve(static_cast<std::size_t>(len));

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <ostream>
 
 #include "core/output.h"
 #include "args/command_line.h"
 #include "core/error_report.h"
+#include "core/tolerance.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ Matrix SimMatrix(const Matrix& x, const Matrix& y, int nStart, int nEnd, SimMeth
             const float b = yNorm[i];
             const float normSum = a + b;
             double value = 0.0;
-            if (std::fabs(a) < 1e-8f || std::fabs(b) < 1e-8f) {
+            if (std::fabs(a) < FloatTolerance || std::fabs(b) < FloatTolerance) {
                 switch (method) {
                 case SimMethod::Cos: value = 0.0; break;
                 case SimMethod::Ham: value = normSum; break;
@@ -178,23 +178,21 @@ void Sim(ArgTokenList& args)
     static FlagArg Summary("-sum", "-nosum", "print a summary", true);
     static FlagArg Dov("-dov", "-nodov", "show degree of victory info in summary", false);
     static FlagArg Graph("-graph", "-nograph", "print an ascii graph", false);
-    static CommandLine ComL(FunctionName);
-    static int argunset = 1;
-
-    if (argunset) {
-        ComL.description =
+    static const CommandLine ComL = [] {
+        CommandLine c(FunctionName);
+        c.description =
             "@Sim( ... ) computes the similarity matrix for two sequences.\n"
             "SimBuffer is the similarity matrix. WinBuffer is the winners matrix.\n"
             "WinBuffer has a vector for each time step in the x data. Each\n"
             "of these vectors then has elements of the form:\n"
             "winner1 sim1 winner2 sim2 ... winnerN simN, where N is the number\n"
             "of winners from the command line.\n";
-        ComL.StrSet(4, &File, &XName, &YName, &Method);
-        ComL.IntSet(5, &Nstart, &Nend, &Win, &XGraph, &YGraph);
-        ComL.FlagSet(3, &Summary, &Dov, &Graph);
-        argunset = 0;
-    }
-    ComL.Process(args, *Output::StdErr, std::cerr, false);
+        c.StrSet(4, &File, &XName, &YName, &Method);
+        c.IntSet(5, &Nstart, &Nend, &Win, &XGraph, &YGraph);
+        c.FlagSet(3, &Summary, &Dov, &Graph);
+        return c;
+    }();
+    ComL.Process(args);
 
     const std::string& method = Method.value;
     const std::string& xName = XName.value;

@@ -10,10 +10,9 @@
 #include <memory>
 
 #include "args/convert.h"
-#include "calc/calculator.h"
-#include "calc/var_functions.h"
 #include "core/error_report.h"
 #include "store/system_var.h"
+#include "core/tolerance.h"
 
 const char* const SymbolHelp[14] = {
     "Invalid Symbol.",
@@ -85,10 +84,17 @@ void appendToken(StackNode*& tail, const std::string& text, unsigned long lineNu
     tail = tail->next;
 }
 
-// The value of a condition: the calculator's text read as a float.
-float conditionValue(ArgTokenList& args) { return conditionOf(CalcCaret(args)); }
+// The value of a condition: the text of ^Calc read as a float. The
+// calculator sits above the script walker, so the walker reaches it through
+// the function table, where start-up registers it with the built-ins.
+float conditionValue(ArgTokenList& args)
+{
+    const auto calc = SystemVar::CaretFunList.find("Calc");
+    if (calc == SystemVar::CaretFunList.end()) ErrorExit("Could not find function ^Calc");
+    return conditionOf(calc->second.value(args));
+}
 
-bool isTrue(float v) { return std::fabs(v) > 1e-8f; }
+bool isTrue(float v) { return std::fabs(v) > FloatTolerance; }
 
 void setIterator(const std::string& name, std::int64_t value, int start, int stop,
                  std::int64_t step)

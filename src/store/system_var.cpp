@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "args/command_line.h"
 #include "core/error_report.h"
+#include "core/tolerance.h"
 
 std::map<std::string, SystemData<int>> SystemVar::IntVar;
 std::map<std::string, SystemData<float>> SystemVar::FloatVar;
@@ -280,11 +281,10 @@ UISeq MatrixToUISeq(const Matrix& rows)
 {
     UISeq sequence;
     sequence.reserve(rows.size());
-    const float tiny = 1e-8f;
     for (const auto& row : rows) {
         std::vector<unsigned> pattern;
         for (std::size_t j = 0; j < row.size(); ++j)
-            if (std::fabs(row[j]) > tiny) pattern.push_back(static_cast<unsigned>(j));
+            if (std::fabs(row[j]) > FloatTolerance) pattern.push_back(static_cast<unsigned>(j));
         sequence.push_back(std::move(pattern));
     }
     return sequence;

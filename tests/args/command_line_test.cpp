@@ -371,10 +371,12 @@ TEST(CommandLine, AddersTakeCountThenPointers)
 {
     TArg<int> a("-a", "a"), b("-b", "b"), c("-c", "c");
     CommandLine ComL("Add");
-    ComL.IntSet(0, &a);
-    ComL.IntSet(-3, &a);
+    ComL.IntSet(0);
+    ComL.IntSet(-3);
     EXPECT_TRUE(ComL.intArgs.empty());
-    ComL.IntSet(2, &b, &a, &c);  // only the first two count
+    // A count that differs from the pointers given does not compile (see
+    // adder_count_mismatch.cpp).
+    ComL.IntSet(2, &b, &a);
     ComL.IntSet(1, static_cast<TArg<int>*>(nullptr));
     ComL.IntSet(1, &c);
     EXPECT_EQ(ComL.intArgs, (std::vector<TArg<int>*>{&b, &a, &c}));
