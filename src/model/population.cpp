@@ -1,6 +1,8 @@
 // Populations, interneurons and the @AddInterneuron command.
 #include "model/population.h"
 
+#include "core/error_report.h"
+
 std::vector<Population> Population::Member;
 
 Interneuron::Interneuron(float decay, std::uint32_t delay)
@@ -31,9 +33,13 @@ void Population::updateFBInterneuronAxonalDelay(std::uint32_t) {}
 void Population::updateFFInterneuronAxonalDelay(std::uint32_t) {}
 void Population::initInterneurons() {}
 
-const NeuronType& findNeuronType(std::uint32_t)
+const NeuronType& findNeuronType(std::uint32_t neuron)
 {
-    return NeuronType::find("default");
+    // The population that holds the neuron, so that populations declared out
+    // of order still give each neuron its own type.
+    for (const Population& p : Population::Member)
+        if (p.firstNeuron <= neuron && neuron <= p.lastNeuron) return *p.neuronType;
+    ErrorExit("Neuron " + std::to_string(neuron) + " was not found in any population.");
 }
 
 void AddInterneuron(ArgTokenList&) {}
