@@ -70,7 +70,7 @@ int GetIzhExplicitCount()
     for (const char* name : {"IzhA", "IzhB", "IzhC", "IzhD", "IzhvStart", "IzhuStart"}) {
         const float v = SystemVar::GetFloatVar(name);
         // -1 is the start value and means unset.
-        if (std::fabs(static_cast<double>(v) + 1.0) > ModelTolerance) ++count;
+        if (std::fabs(static_cast<double>(v) + 1.0) > FloatTolerance) ++count;
     }
     return count;
 }
@@ -83,6 +83,6 @@ void CheckIzhikevich()
         ErrorExit("Error: If any of IzhA, IzhB, IzhC, IzhD, IzhvStart, or\nIzhuStart are set, then they must all "
                   "be set.");
     const float deltaT = SystemVar::GetFloatVar("deltaT");
-    if (std::fabs(static_cast<double>(deltaT) + 1.0) < ModelTolerance)
+    if (std::fabs(static_cast<double>(deltaT) + 1.0) < FloatTolerance)
         ErrorExit("Error: If Izhikevich model is being used, then\ndeltaT must also be set.");
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/tolerance.h"
+
 [[noreturn]] void PlainErrorExit(const std::string& message);
 
 // The single-precision 1e-8 that the model uses as its tolerance.

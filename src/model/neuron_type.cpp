@@ -67,13 +67,13 @@ bool NeuronType::useIzh() const { return hasParameter("IzhA"); }
 
 bool NeuronType::forceExt() const
 {
-    return paramOrFloatVar("ExtExc") < ModelTolerance && paramOrFloatVar("DGstrength") < ModelTolerance;
+    return paramOrFloatVar("ExtExc") < FloatTolerance && paramOrFloatVar("DGstrength") < FloatTolerance;
 }
 
 void NeuronType::convolveFilters()
 {
     const float deltaT = SystemVar::GetFloatVar("deltaT");
-    if (!(deltaT > ModelTolerance)) return;
+    if (!(deltaT > FloatTolerance)) return;
 
     const std::vector<float>& d = dendriteToSomaFilter;
     const std::vector<float>& s = genericSynapse.filter;
@@ -108,7 +108,7 @@ void CreateNeuronType(ArgTokenList& args)
                              "Parameters for McP, LIF, or Izh neurons\n\t\t\t (pairs of name and value; see "
                              "\"Synapse and neuron parameters\" in README.md)",
                              true);
-    static CommandLine ComL = [] {
+    static const CommandLine ComL = [] {
         CommandLine c("CreateNeuronType");
         c.description = "@CreateNeuronType() Creates a neuron type that will\n be used during CreateNetwork.\n";
         c.StrSet(2, &Name, &Kind);
@@ -116,7 +116,7 @@ void CreateNeuronType(ArgTokenList& args)
         return c;
     }();
 
-    ComL.Process(args, *Output::StdErr, *Output::StdErr, false);
+    ComL.Process(args);
 
     const std::string& kind = Kind.value;
     const bool isExcitatory = kind == "exc";
@@ -155,6 +155,6 @@ void CreateNeuronType(ArgTokenList& args)
 
     // -1 stands for "reset with the activity": the type fixes that value now.
     const float resetAct = type.paramOrFloatVar("ResetAct");
-    if (std::fabs(static_cast<double>(resetAct) + 1.0) < ModelTolerance)
+    if (std::fabs(static_cast<double>(resetAct) + 1.0) < FloatTolerance)
         type.params["ResetAct"] = FloatParameterText(type.paramOrFloatVar("Activity"));
 }

@@ -183,7 +183,7 @@ void CreateSynapseType(ArgTokenList& args)
                              "Synaptic parameters\n\t\t\t (pairs of name and value; see \"Synapse and neuron "
                              "parameters\" in README.md)",
                              true);
-    static CommandLine ComL = [] {
+    static const CommandLine ComL = [] {
         CommandLine c("CreateSynapseType");
         c.description = "@CreateSynapseType() Creates a synapse type that will\n be used during CreateNetwork.\n";
         c.StrSet(3, &Name, &Pre, &Post);
@@ -191,7 +191,7 @@ void CreateSynapseType(ArgTokenList& args)
         return c;
     }();
 
-    ComL.Process(args, *Output::StdErr, *Output::StdErr, false);
+    ComL.Process(args);
 
     const std::vector<std::string>& params = Params.value;
     if (params.size() % 2 != 0)
