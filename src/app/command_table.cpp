@@ -18,6 +18,8 @@
 #include "model/neuron_type.h"
 #include "model/population.h"
 #include "model/synapse_type.h"
+#include "network/create_network.h"
+#include "network/weights_file.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ const CommandEntry Startup[] = {
     {"CopyData", CopyData, nullptr},
     {"CreateAnalysis", CreateAnalysis, nullptr},
     {"CreateNeuronType", CreateNeuronType, nullptr},
-    // {"CreateNetwork", CreateNetwork, nullptr},
+    {"CreateNetwork", CreateNetwork, nullptr},
     {"CreateSynapseType", CreateSynapseType, nullptr},
     {"CreateVar", CreateVar, nullptr},
     {"DeleteData", DeleteData, nullptr},
@@ -52,7 +54,7 @@ const CommandEntry Startup[] = {
     {"MakeSequence", MakeSequence, nullptr},
     // {"ResetFiring", ResetFiring, nullptr},
     {"SaveData", SaveData, nullptr},
-    // {"SaveWeights", SaveWeights, nullptr},
+    {"SaveWeights", SaveWeights, nullptr},
     {"SeedRNG", SeedRNG, nullptr},
     {"SetLoopVar", SetLoopVar, nullptr},
     {"SetStream", SetStream, nullptr},
