@@ -78,3 +78,13 @@ public:
 
 // @CreateNeuronType( -name N [-excinhtype exc|inhdiv|inhsub] [-params n name value ...] )
 void CreateNeuronType(ArgTokenList& args);
+
+// A float parameter value as text: widened to double, 20 significant digits.
+std::string FloatParameterText(float value);
+
+class CommandLine;
+// The first row of a named matrix or analysis used as a filter (transposed
+// first when it has two or more rows); no rows end the run. caller and ComL
+// go into the report of a missing name.
+std::vector<float> FilterFromData(const std::string& dataName, const std::string& caller,
+                                  const CommandLine& ComL);
