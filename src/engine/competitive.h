@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tolerance.h"
 #include "random/noise.h"
 
 // One candidate of competitive firing: a neuron and its somatic excitation of
@@ -22,7 +23,7 @@ struct IxSumwz {
 
 // The tolerance within which an excitation counts as tied with the cut-off:
 // the single-precision 1e-8, compared in double.
-inline constexpr double TieTolerance = static_cast<double>(1e-8f);
+inline constexpr double TieTolerance = static_cast<double>(FloatTolerance);
 
 // The k-th largest excitation among items[0..n-1] (0 when k is 0), found by
 // partition with a median-of-three pivot (the Numerical Recipes `select` with
