@@ -23,8 +23,10 @@
 namespace {
 
 // The per-neuron delay tables (FanOutCon, the outgoing index offsets and the
-// wiring's placed counts) hold ni x slots 32-bit entries each.
+// wiring's placed counts) hold ni x slots 32-bit entries each, and the firing
+// history keeps one list per slot.
 constexpr std::uint64_t MaxDelayTableEntries = std::uint64_t{1} << 28;
+constexpr std::uint64_t MaxDelaySlots = std::uint64_t{1} << 20;
 
 // Largest |z| that the Box-Muller transform reaches with 32-bit deviates:
 // sqrt(-2 ln(1 / 4294967295)).
@@ -73,7 +75,7 @@ bool isWeightsFile(const std::string& name)
 
 void CheckDelayTable(std::uint64_t slots, const std::string& what)
 {
-    if (static_cast<std::uint64_t>(ni) * slots > MaxDelayTableEntries)
+    if (slots > MaxDelaySlots || static_cast<std::uint64_t>(ni) * slots > MaxDelayTableEntries)
         ErrorExit("An axonal delay of " + std::to_string(slots) + " time-steps (" + what +
                   ") is too long for a network of " + std::to_string(ni) + " neurons");
 }

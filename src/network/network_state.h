@@ -229,7 +229,8 @@ void FillFanOutMatrices();
 // Loads every population's interneurons and sets the candidate range 0..ni-1.
 void InitializeVariables();
 
-// Places synapses into the outgoing index, in wiring order.
+// Places synapses into the outgoing index, in wiring order. Made after
+// FillFanOutMatrices, for one wiring pass.
 class Wiring {
 public:
     Wiring();
