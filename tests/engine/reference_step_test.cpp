@@ -28,6 +28,7 @@
 #include "store/network_globals.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
+#include "network_fixture.h"
 
 namespace {
 
@@ -343,9 +344,6 @@ protected:
         typeB.params["yDecay"] = "0";
         typeB.params["DumpConst"] = "0.1";
 
-        ni = n;
-        minAxonalDelay = minD;
-        maxAxonalDelay = maxD;
         Population::Member.clear();
         const std::uint32_t split = n / 3;
         Population::Member.emplace_back(0, split - 1, &typeA);
@@ -361,55 +359,31 @@ protected:
 
         // Connectivity: each neuron's fan-in with random presynaptic
         // neurons, delays, weights, kinds and types.
-        struct Spec {
-            std::uint32_t pre, delay;
-            float weight;
-            int kind, type;
-        };
-        std::vector<std::vector<Spec>> specs(n);
-        DeAllocateMemory();
-        AllocateMemory();
-        StartNeuron = 0;
-        EndNeuron = n - 1;
+        std::vector<testnet::SynSpec> specs;
         for (std::uint32_t post = 0; post < n; ++post) {
-            const std::uint32_t fanIn = below(n / 2 + 1);
-            for (std::uint32_t k = 0; k < fanIn; ++k) {
-                Spec s;
+            for (std::uint32_t k = below(n / 2 + 1); k > 0; --k) {
+                testnet::SynSpec s;
+                s.post = post;
                 s.pre = below(n);
                 s.delay = minD + below(maxD - minD + 1);
                 s.weight = ties ? (uniform() < 0.5 ? 0.5f : 1.0f) : static_cast<float>(uniform());
                 const double u = uniform();
-                s.kind = u < 0.8 ? 0 : (u < 0.9 ? 1 : 2);
-                s.type = ties ? 0 : static_cast<int>(below(4));
-                specs[post].push_back(s);
-                FanOutCon(s.pre, s.delay - 1) += 1;
+                s.kind = u < 0.8 ? testnet::Exc : (u < 0.9 ? testnet::InhDiv : testnet::InhSub);
+                s.type = types[ties ? 0 : below(4)];
+                specs.push_back(s);
             }
-            FanInCon[post] = fanIn;
         }
-        MakeSynapseRows("test");
-        FillFanOutMatrices();
-        Wiring wiring;
+        testnet::build(n, minD, maxD, specs);
+
         net = ref::Net{};
         net.ni = n, net.minD = minD, net.maxD = maxD;
         net.inMatrix.resize(n);
         net.outMatrix.assign(n, std::vector<std::vector<ref::Syn*>>(maxD));
-        for (std::uint32_t post = 0; post < n; ++post) {
-            for (std::uint32_t k = 0; k < FanInCon[post]; ++k) {
-                const Spec& s = specs[post][k];
-                const std::uint32_t index = inRowIndex(post) + k;
-                DendriticSynapse& syn = synapse(index);
-                syn.weight = s.weight;
-                syn.postNeuron = post;
-                syn.setKind(s.kind == 0, s.kind == 1);
-                syn.setSynType(types[s.type]);
-                SynPre[index] = s.pre;
-                wiring.place(index, s.delay - 1);
-
-                ref::Syn r;
-                r.isExcitatory = s.kind == 0, r.isInhDiv = s.kind == 1;
-                r.pre = s.pre, r.post = post, r.weight = s.weight, r.type = types[s.type];
-                net.inMatrix[post].push_back(r);
-            }
+        for (const testnet::SynSpec& s : specs) {
+            ref::Syn r;
+            r.isExcitatory = s.kind == testnet::Exc, r.isInhDiv = s.kind == testnet::InhDiv;
+            r.pre = s.pre, r.post = s.post, r.weight = s.weight, r.type = s.type;
+            net.inMatrix[s.post].push_back(r);
         }
         // The reference's outgoing index in the engine's wiring order.
         for (std::uint32_t pre = 0; pre < n; ++pre)
@@ -418,7 +392,6 @@ protected:
                     std::uint32_t post = synapse(index).postNeuron;
                     net.outMatrix[pre][b].push_back(&net.inMatrix[post][index - inRowIndex(post)]);
                 }
-        EnsureRuleStorage();
 
         for (const Population& pop : Population::Member) {
             const NeuronType& t = *pop.neuronType;
