@@ -107,7 +107,8 @@ inline xInput input(std::uint32_t n, const std::vector<std::uint32_t>& driven)
 }
 
 // Script variables registered with their defaults, the program object, the
-// generators seeded from `seed`, no populations; the network released after.
+// generators seeded from `seed`, the network globals at their start-up
+// values, no populations; the network released after.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,6 +118,7 @@ protected:
         if (!program::mainPgm) program::mainPgm = new program();
         ProgramState::Current->setAllSeeds();
         ProgramState::Current->areSeedsSet = true;
+        ResetNetworkGlobals();
         Population::Member.clear();
     }
     void TearDown() override
