@@ -26,7 +26,7 @@ void RecordSynapticFiring(int cell, const std::string& fileName)
     if (cell < 0 || static_cast<std::uint32_t>(cell) >= ni)
         ErrorExit("Error in RecordSynapticFiring: cell " + std::to_string(cell) +
                   " is outside the network of " + std::to_string(ni) + " neurons (0.." +
-                  std::to_string(static_cast<long long>(ni) - 1) + ").\n");
+                  std::to_string(static_cast<long long>(ni) - 1) + ")");
     if (!isTimeUnitSet) {
         const float deltaT = SystemVar::GetFloatVar("deltaT");
         const float alpha = SystemVar::GetFloatVar("alpha");

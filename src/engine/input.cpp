@@ -52,7 +52,7 @@ float drivenProbability(const ThetaSettings& theta, std::int64_t steps)
     if (theta.Amplitude < FloatTolerance) return theta.MidPoint;
     if (theta.Period == 0)
         ErrorExit("Error in GenerateInputSequence: Period is 0, so noisy input has no theta wave. "
-                  "Set Period to a whole number of time steps other than 0.\n");
+                  "Set Period to a whole number of time steps other than 0.");
     const double x = static_cast<double>(steps) * TwoPi / theta.Period + static_cast<double>(theta.Phase);
     const double wave = theta.UseSin ? std::sin(x) : GammaWave(x);
     return static_cast<float>(static_cast<double>(theta.MidPoint) + theta.Amplitude * wave);
@@ -92,7 +92,7 @@ double GammaWave(double x)
 {
     if (!std::isfinite(x))
         ErrorExit("Error in GenerateInputSequence: the theta phase is not a finite number; "
-                  "check Phase and Period.\n");
+                  "check Phase and Period.");
     if (std::fabs(x) > FarPhase) x = std::fmod(x, TwoPi);
     while (x > TwoPi) x -= TwoPi;
     while (x < 0) x += TwoPi;
