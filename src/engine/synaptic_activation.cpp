@@ -2,6 +2,7 @@
 // delivered synapse, the input sums, and the learning rules.
 #include "engine/synaptic_activation.h"
 
+#include <span>
 #include <vector>
 
 #include "model/synapse_type.h"
@@ -86,6 +87,66 @@ inline void deliver(std::uint32_t s, DendriticSynapse& syn, const SynapseStepPar
     }
 }
 
+// The transmission deviates of one slot's deliveries, in the order of the
+// deliveries. With a known count they are drawn in blocks (the same
+// deviates in the same order as one draw per delivery, and no more);
+// without one, each is drawn when asked for.
+class TransmissionDraws {
+public:
+    TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known) {}
+    double next()
+    {
+        if (left_ == 0) return noise_.TRandDbl();
+        if (pos_ == filled_) {
+            filled_ = left_ < Block ? static_cast<int>(left_) : Block;
+            noise_.TRandDblVect(block_, filled_);
+            pos_ = 0;
+        }
+        --left_;
+        return block_[pos_++];
+    }
+
+private:
+    static constexpr int Block = 1024;
+    Noise& noise_;
+    std::uint64_t left_;
+    int filled_ = 0, pos_ = 0;
+    double block_[Block];
+};
+
+// Walks the synapses of one slot a fixed distance ahead of the deliveries
+// and asks the memory for their records early: the records of one neuron's
+// outgoing synapses lie in the rows of other neurons, all over the network.
+class SlotLookahead {
+public:
+    SlotLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records)
+        : pres_(pres), slot_(slot), records_(records)
+    {
+        for (int k = 0; k < Distance; ++k) prefetchNext();
+    }
+    void prefetchNext()
+    {
+        while (at_ == end_) {
+            if (nextPre_ == pres_.size()) return;
+            const std::span<const std::uint32_t> s = outSlot(pres_[nextPre_++], slot_);
+            at_ = s.data();
+            end_ = at_ + s.size();
+        }
+        const char* record = reinterpret_cast<const char*>(records_ + *at_++);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + sizeof(DendriticSynapse) - 1, 1);
+    }
+
+private:
+    static constexpr int Distance = 24;
+    const std::vector<std::uint32_t>& pres_;
+    std::uint32_t slot_;
+    const DendriticSynapse* records_;
+    std::size_t nextPre_ = 0;
+    const std::uint32_t* at_ = nullptr;
+    const std::uint32_t* end_ = nullptr;
+};
+
 }  // namespace
 
 void CalcSynapticActivation(const StepParams& params, const FiringHistory& history, const xInput& input)
@@ -113,13 +174,21 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     if (slotEnd > history.size()) slotEnd = static_cast<std::uint32_t>(history.size());
     // (With minAxonalDelay 0 the first slot wraps past every slot: none.)
     for (std::uint32_t b = minAxonalDelay - 1; b < slotEnd; ++b) {
-        for (std::uint32_t pre : history[b]) {
-            const std::span<const std::uint32_t> slot = outSlot(pre, b);
-            SynapticDeliveries += slot.size();
-            for (std::uint32_t s : slot) {
+        const std::vector<std::uint32_t>& pres = history[b];
+        std::uint64_t count = 0;
+        for (std::uint32_t pre : pres) count += outSlot(pre, b).size();
+        SynapticDeliveries += count;
+
+        // When every type draws, each delivery takes exactly one deviate, so
+        // the deviates of this slot are drawn in order in blocks ahead of use.
+        TransmissionDraws draws(failures, params.allTypesDraw ? count : 0);
+        SlotLookahead ahead(pres, b, records);
+        for (std::uint32_t pre : pres) {
+            for (std::uint32_t s : outSlot(pre, b)) {
+                ahead.prefetchNext();
                 DendriticSynapse& syn = records[s];
                 const SynapseStepParams& T = types[syn.synTypeIndex];
-                if (T.draws && failures.TRandDbl() >= T.transmitProb) continue;
+                if (T.draws && draws.next() >= T.transmitProb) continue;
                 deliver(s, syn, T, t, exc, inhDiv, inhSub, keepMvgAvg, keepTimes);
                 if (t == 0) activatedAtTimeZero.push_back(s);
             }
