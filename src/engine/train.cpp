@@ -214,8 +214,8 @@ void Train(ArgTokenList& args)
         if (weightAnalysis) {
             const WeightStats stats = weightStatistics(SystemVar::GetFloatVar("ZeroCutOff"));
             const float connections = static_cast<float>(NumNetworkCon);
-            SystemVar::SetFloatVar(
-                "AveWij", stats.weightSum / static_cast<float>(NumNetworkCon - static_cast<std::uint32_t>(stats.zeroCount)));
+            const std::uint32_t nonZero = NumNetworkCon - static_cast<std::uint32_t>(stats.zeroCount);
+            SystemVar::SetFloatVar("AveWij", stats.weightSum / static_cast<float>(nonZero));
             SystemVar::SetFloatVar("AveWij0", (stats.weightSum + stats.zeroSum) / connections);
             SystemVar::SetFloatVar("FracZeroWij", static_cast<float>(stats.zeroCount) / connections);
             if (useFile) {
