@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/tolerance.h"
+#include "engine/synapse_memory.h"
 #include "model/izhikevich.h"
 #include "network/dendritic_synapse.h"
 #include "store/network_globals.h"
@@ -63,6 +64,8 @@ SynapseStepParams synapseParams(const SynapseType& type)
     SynapseStepParams s;
     s.rise = type.zBarRiseArray;
     s.fall = type.zBarFallArray;
+    for (int i = 0; i < SynapseType::FallLength; ++i) s.fallPadded[i] = type.zBarFallArray[i];
+    s.fallPadded[SynapseType::FallLength] = 0.0f;
     s.rule = type.learningRule;
     s.mu = type.mu;
     s.oneMinusAlpha = 1.0f - type.alpha;
@@ -79,6 +82,7 @@ SynapseStepParams synapseParams(const SynapseType& type)
 StepParams BuildStepParams()
 {
     EnsureRuleStorage();
+    BackSynapsesByHugePages();
 
     StepParams p;
     const bool izhGlobal = GetIzhExplicitCount() != 0;

@@ -27,6 +27,11 @@ struct SynapseStepParams {
     std::uint32_t R = 1;         // NMDArise, the rise length
     std::int32_t fallCutOff = 500;
 
+    // The decay table followed by one 0, for reads at any index clamped to
+    // FallLength.
+    float fallPadded[SynapseType::FallLength + 1] = {};
+    float one = 1.0f;  // the trace past R steps of an open rise window
+
     // The decay table, 0 from index FallLength on.
     float fallAt(std::uint32_t i) const { return i < SynapseType::FallLength ? fall[i] : 0.0f; }
 };
@@ -84,7 +89,8 @@ struct StepParams {
 // Reads every step parameter from the variables, the neuron types of the
 // populations and the synapse types of the network. It also makes sure the
 // network keeps the per-synapse storage that the synapse types' learning
-// rules need now (a rule switched on by @SetVar after the network was built).
+// rules need now (a rule switched on by @SetVar after the network was built)
+// and asks for huge pages behind the synapse arrays (see synapse_memory.h).
 StepParams BuildStepParams();
 
 // The text of an Izhikevich sub-step refusal.

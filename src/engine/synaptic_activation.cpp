@@ -2,6 +2,9 @@
 // delivered synapse, the input sums, and the learning rules.
 #include "engine/synaptic_activation.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <span>
 #include <vector>
 
@@ -133,12 +136,14 @@ public:
             end_ = at_ + s.size();
         }
         const char* record = reinterpret_cast<const char*>(records_ + *at_++);
-        __builtin_prefetch(record, 1);
-        __builtin_prefetch(record + sizeof(DendriticSynapse) - 1, 1);
+        __builtin_prefetch(record, 1, 2);
+        __builtin_prefetch(record + sizeof(DendriticSynapse) - 1, 1, 2);
     }
 
 private:
-    static constexpr int Distance = 24;
+    // Far enough ahead to keep many misses in flight at once; measured best
+    // on the benchmark networks.
+    static constexpr int Distance = 192;
     const std::vector<std::uint32_t>& pres_;
     std::uint32_t slot_;
     const DendriticSynapse* records_;
@@ -146,6 +151,97 @@ private:
     const std::uint32_t* at_ = nullptr;
     const std::uint32_t* end_ = nullptr;
 };
+
+// The trace value Z (see TraceValue).
+inline float traceValue(const SynapseStepParams& type, const DendriticSynapse& syn, std::int64_t t, std::int64_t e)
+{
+    const std::int64_t R = type.R;
+    if (syn.lastActivation != NoActivation && t <= syn.riseEnd) {
+        const std::int64_t since = t - syn.riseStart;
+        if (since > R) return 1.0f;
+        if (since >= 0) return type.rise[syn.zBarLevel][since];
+    }
+    if (e < R) return type.rise[syn.zBarLevel][e < 0 ? 0 : e];
+    const std::int64_t fallen = e - R;
+    return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define SOLVANE_ROW_AVX2 1
+// The PostSyn rule for blocks of 8 synapses of one row that share the type
+// T (index typeIndex), in AVX2: the same operations as the scalar walk, lane
+// by lane (integer arithmetic in 32 bits, which the caller guarantees cannot
+// overflow; the float operations one by one, none fused), the four cases of
+// the trace and the decay branch chosen with masks. A block holding a
+// synapse of another type is left to the scalar walk: the result is the
+// number of synapses done from the start of the row, a multiple of 8, up to
+// the first such block.
+__attribute__((target("avx2"))) std::uint32_t postSynBlocksAvx2(DendriticSynapse* row, std::uint32_t count,
+                                                                const SynapseStepParams& T, std::uint8_t typeIndex,
+                                                                std::int32_t t)
+{
+    static_assert(sizeof(DendriticSynapse) == 24, "six 32-bit words per record");
+    const int* words = reinterpret_cast<const int*>(row);
+    const float* rise = &T.rise[0][0];
+    const __m256i lanes = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);
+    const __m256i tv = _mm256_set1_epi32(t);
+    const __m256i R = _mm256_set1_epi32(static_cast<int>(T.R));
+    const __m256i cutOff = _mm256_set1_epi32(T.fallCutOff);
+    const __m256i none = _mm256_set1_epi32(NoActivation);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i maxCol = _mm256_set1_epi32(static_cast<int>(SynapseType::MaxRise));
+    const __m256i cols = _mm256_set1_epi32(SynapseType::RiseCols);
+    const __m256i fallEnd = _mm256_set1_epi32(SynapseType::FallLength);
+    const __m256i type = _mm256_set1_epi32(typeIndex);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256 mu = _mm256_set1_ps(T.mu);
+    const __m256 one = _mm256_set1_ps(1.0f);
+
+    std::uint32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const char* ahead = reinterpret_cast<const char*>(row + j + 32);
+        for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead + 64 * line, 1, 2);
+        const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(j * 6)));
+        // Word 5 holds zBarLevel (16 bits), synTypeIndex and kind (8 bits each).
+        const __m256i packed = _mm256_i32gather_epi32(words + 5, at, 4);
+        const __m256i types = _mm256_and_si256(_mm256_srli_epi32(packed, 16), _mm256_set1_epi32(0xFF));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(types, type)) != -1) break;
+        const __m256 w = _mm256_i32gather_ps(reinterpret_cast<const float*>(words), at, 4);
+        const __m256i last = _mm256_i32gather_epi32(words + 1, at, 4);
+        const __m256i riseStart = _mm256_i32gather_epi32(words + 2, at, 4);
+        const __m256i riseEnd = _mm256_i32gather_epi32(words + 3, at, 4);
+        const __m256i level = _mm256_and_si256(packed, low16);
+
+        const __m256i dt = _mm256_sub_epi32(tv, last);
+        const __m256i since = _mm256_sub_epi32(tv, riseStart);
+        const __m256i fallen = _mm256_sub_epi32(dt, R);
+        const __m256i activated = _mm256_xor_si256(_mm256_cmpeq_epi32(last, none), minusOne);
+        const __m256i notPast = _mm256_xor_si256(_mm256_cmpgt_epi32(tv, riseEnd), minusOne);
+        const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
+        const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
+        const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
+        const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                             // dt < R
+        const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
+        const __m256i col = _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
+        const __m256i riseIndex = _mm256_add_epi32(_mm256_mullo_epi32(level, cols), col);
+        const __m256i fallIndex = _mm256_min_epu32(fallen, fallEnd);
+        const __m256 riseValue = _mm256_i32gather_ps(rise, riseIndex, 4);
+        const __m256 fallValue = _mm256_i32gather_ps(T.fallPadded, fallIndex, 4);
+        const __m256 past = _mm256_blendv_ps(fallValue, one, _mm256_castsi256_ps(open));
+        const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
+
+        const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(Z, w)));
+        const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
+        const __m256i decays = _mm256_xor_si256(_mm256_cmpgt_epi32(cutOff, fallen), minusOne);  // fallen >= cut-off
+        const __m256 result = _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
+        alignas(32) float out[8];
+        _mm256_store_ps(out, result);
+        for (int k = 0; k < 8; ++k) row[j + k].weight = out[k];
+    }
+    return j;
+}
+#endif
 
 }  // namespace
 
@@ -206,15 +302,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
 
 float TraceValue(const SynapseStepParams& type, const DendriticSynapse& syn, std::int64_t t, std::int64_t e)
 {
-    const std::int64_t R = type.R;
-    if (syn.lastActivation != NoActivation && t <= syn.riseEnd) {
-        const std::int64_t since = t - syn.riseStart;
-        if (since > R) return 1.0f;
-        if (since >= 0) return type.rise[syn.zBarLevel][since];
-    }
-    if (e < R) return type.rise[syn.zBarLevel][e < 0 ? 0 : e];
-    const std::int64_t fallen = e - R;
-    return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
+    return traceValue(type, syn, t, e);
 }
 
 void SynapticModification(const StepParams& params)
@@ -223,12 +311,33 @@ void SynapticModification(const StepParams& params)
     const SynapseStepParams* const types = params.synapseTypes.data();
     const bool keepMvgAvg = !SynMvgAvg.empty();
     const bool keepTimes = ActivationTimes.enabled();
+#ifdef SOLVANE_ROW_AVX2
+    // 32-bit lanes hold every difference of steps while t stays this low.
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    const bool vectorRows = hasAvx2 && t >= 0 && t < (std::int64_t{1} << 30);
+#endif
 
-    for (std::uint32_t post : Fired[0]) {
+    const std::vector<std::uint32_t>& fired = Fired[0];
+    for (std::size_t f = 0; f < fired.size(); ++f) {
+        const std::uint32_t post = fired[f];
         const std::uint32_t base = inRowIndex(post);
         const std::uint32_t count = FanInCon[post];
         DendriticSynapse* const row = inMatrix.records.data() + base;
-        for (std::uint32_t j = 0; j < count; ++j) {
+        // The rows lie apart: ask for the start of the next one early.
+        if (f + 1 < fired.size()) {
+            const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
+            for (int line = 0; line < 8; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
+        }
+        std::uint32_t j = 0;
+#ifdef SOLVANE_ROW_AVX2
+        if (vectorRows && count >= 8) {
+            const std::uint8_t typeIndex = row[0].synTypeIndex;
+            if (types[typeIndex].rule == LearningRuleType::PostSyn)
+                j = postSynBlocksAvx2(row, count, types[typeIndex], typeIndex, static_cast<std::int32_t>(t));
+        }
+#endif
+        for (; j < count; ++j) {
+            if (j + 24 < count) __builtin_prefetch(row + j + 24, 1, 2);
             DendriticSynapse& syn = row[j];
             const SynapseStepParams& T = types[syn.synTypeIndex];
             const std::int64_t dt = t - syn.lastActivation;
@@ -245,18 +354,18 @@ void SynapticModification(const StepParams& params)
                 if (keepTimes) {
                     for (std::uint32_t a : ActivationTimes.times(base + j)) {
                         if (static_cast<std::int64_t>(a) > t) continue;
-                        const float Z = TraceValue(T, syn, t, t - static_cast<std::int64_t>(a));
+                        const float Z = traceValue(T, syn, t, t - static_cast<std::int64_t>(a));
                         syn.weight = syn.weight + (Z - syn.weight) * T.mu;
                     }
                 }
                 break;
             case LearningRuleType::PostSyn: {
-                const float Z = TraceValue(T, syn, t, dt);
+                const float Z = traceValue(T, syn, t, dt);
                 syn.weight = syn.weight + T.mu * (Z - syn.weight);
                 break;
             }
             case LearningRuleType::MvgAvg: {
-                const float Z = TraceValue(T, syn, t, dt);
+                const float Z = traceValue(T, syn, t, dt);
                 const float mvg = keepMvgAvg ? SynMvgAvg[base + j] : 0.0f;
                 syn.weight = syn.weight + T.mu * (Z * mvg - syn.weight);
                 break;

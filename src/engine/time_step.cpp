@@ -11,6 +11,8 @@
 #include "store/network_globals.h"
 #include "store/program_state.h"
 
+std::uint64_t TimeStepsRun = 0;
+
 namespace {
 
 // Scratch lists kept from step to step so that a step allocates nothing
@@ -65,6 +67,7 @@ void Present(const StepParams& params, const xInput& input, Matrix& V, Matrix& U
 
     CalcSynapticActivation(params, Fired, input);
     timeStep += 1;
+    ++TimeStepsRun;
     CalcDendriticExcitation(params);
     CalcSomaDecay(params);
     CalcDendriticToSomaInput(params, input, false);
@@ -96,6 +99,7 @@ void CompPresent(const StepParams& params, const xInput& input, bool synapticMod
     dendExc.assign(sumwz.begin(), sumwz.end());
     enqueueDendriticResponse(dendExc, sumwz_inhdiv, sumwz_inhsub);
     timeStep += 1;
+    ++TimeStepsRun;
     CalcSomaDecay(params);
     CalcDendriticToSomaInput(params, input, true);
 

@@ -30,3 +30,7 @@ void createSelectArray(const StepParams& params, std::vector<IxSumwz>& items, co
 
 // zi[neuron] := 1 and neuron is appended to entry 0 of Fired.
 void FireSingleNeuron(int neuron);
+
+// Time steps of either kind run since the start of the process (for the
+// benchmark's figures).
+extern std::uint64_t TimeStepsRun;

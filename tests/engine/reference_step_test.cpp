@@ -321,7 +321,7 @@ protected:
     // A random network of n neurons in two populations, with three synapse
     // types, all three kinds of synapse and delays minD..maxD, built both in
     // the engine's network state and in the reference.
-    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties)
+    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, bool oneType)
     {
         const std::string tag = "ref" + std::to_string(round);
         SynapseType* types[4] = {
@@ -369,7 +369,7 @@ protected:
                 s.weight = ties ? (uniform() < 0.5 ? 0.5f : 1.0f) : static_cast<float>(uniform());
                 const double u = uniform();
                 s.kind = u < 0.8 ? testnet::Exc : (u < 0.9 ? testnet::InhDiv : testnet::InhSub);
-                s.type = types[ties ? 0 : below(4)];
+                s.type = types[ties || oneType ? 0 : below(4)];
                 specs.push_back(s);
             }
         }
@@ -478,15 +478,17 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     // age past the decay table.
     const struct {
         std::uint32_t n, minD, maxD;
-        bool ties;
+        bool ties, oneType;  // oneType: every synapse PostSyn, the rows in blocks of one type
         int steps, trial, modFrom;
     } rounds[] = {
-        {40, 1, 1, false, 300, 70, 0},  {120, 1, 3, false, 300, 70, 2}, {60, 2, 3, false, 300, 50, 0},
-        {90, 1, 2, true, 300, 70, 1},   {30, 1, 1, true, 200, 40, 0},   {40, 1, 2, false, 700, 700, 0},
+        {40, 1, 1, false, false, 300, 70, 0}, {120, 1, 3, false, false, 300, 70, 2},
+        {60, 2, 3, false, false, 300, 50, 0}, {90, 1, 2, true, false, 300, 70, 1},
+        {30, 1, 1, true, false, 200, 40, 0},  {40, 1, 2, false, false, 700, 700, 0},
+        {150, 1, 1, false, true, 300, 70, 0},
     };
     int round = 0;
     for (const auto& r : rounds) {
-        build(round, r.n, r.minD, r.maxD, r.ties);
+        build(round, r.n, r.minD, r.maxD, r.ties, r.oneType);
         const StepParams params = BuildStepParams();
         for (int step = 0; step < r.steps; ++step) {
             if (step % r.trial == 0) reset(params);

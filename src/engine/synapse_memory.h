@@ -1,0 +1,12 @@
+// Huge-page backing of the network's synapse arrays. Each time step reads
+// the synapse records at random all over the network (the outgoing synapses
+// of a neuron lie in the rows of other neurons); with 4 KB pages most of
+// those reads also miss the address-translation cache, which costs as much
+// again as the memory access itself on a large network.
+#pragma once
+
+// Asks the system to back the synapse records and the outgoing index of the
+// built network by 2 MB pages, once per built network (a later call for the
+// same arrays does nothing). On systems without synchronous huge-page
+// collapse it does nothing; it never changes the contents of the arrays.
+void BackSynapsesByHugePages();
