@@ -13,7 +13,19 @@
 #include "core/output.h"
 #include "core/script_state.h"
 
+// AddressSanitizer reserves its own address space and cannot run under a
+// limit on it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVANE_ASAN 1
+#endif
+#endif
+
 namespace {
+
+#ifndef SOLVANE_ASAN
 
 // The process's address space in bytes, from /proc/self/statm.
 long addressSpace()
@@ -54,12 +66,6 @@ void* volatile chain = nullptr;
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SOLVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOLVANE_ASAN 1
-#endif
 #endif
 
 TEST(OutOfMemory, SmallAllocationsUntilNoneIsLeftEndWithTheReport)
