@@ -101,9 +101,10 @@ void DeleteData(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in : DeleteData : expects at least one argument.");
     if (FirstIsHelp(args))
-        ExitWithHelp("DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
-                     "memory.",
-                     2);
+        ExitWithHelp(
+            "DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
+            "memory.",
+            2);
     for (const ArgToken& a : args) SystemVar::deleteData(a.first);
 }
 
@@ -111,10 +112,11 @@ void CreateVar(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in CreateVar: expects at least one argument.");
     if (FirstIsHelp(args))
-        ExitWithHelp("CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
-                     "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
-                     "any preceeding flags.\n",
-                     1);
+        ExitWithHelp(
+            "CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
+            "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
+            "any preceeding flags.\n",
+            1);
     if (args.size() % 2 != 0) ErrorExit("Error in CreateVar: You do not have and even number of arguments.");
     for (std::size_t i = 0; i < args.size(); i += 2) {
         const std::string& name = args[i].first;
@@ -128,9 +130,10 @@ void SeedRNG(ArgTokenList& args)
 {
     if (!args.empty()) {
         if (FirstIsHelp(args))
-            ExitWithHelp("SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
-                         "seed.",
-                         2);
+            ExitWithHelp(
+                "SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
+                "seed.",
+                2);
         ErrorExit("Error in SeedRNG: no arguments expected.");
     }
     program::mainPgm->setAllSeeds();
@@ -168,9 +171,10 @@ void FileReset(ArgTokenList& args)
 std::string Num2Int(ArgTokenList& args)
 {
     if (args.size() == 1 && FirstIsHelp(args))
-        ExitWithHelp("Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
-                     "functions, Num2Int does not require any preceeding flags.\n",
-                     1);
+        ExitWithHelp(
+            "Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
+            "functions, Num2Int does not require any preceeding flags.\n",
+            1);
     if (args.size() != 1) ErrorExit("Error in Num2Int: expects exactly one argument.");
     return std::to_string(from_string<int>(args[0].first));
 }
