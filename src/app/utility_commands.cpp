@@ -48,8 +48,9 @@ std::size_t uniformPick(std::size_t n)
 }
 
 // Redirects one output. out is the pointer to change, file the redirection
-// file that this output owns.
-void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std::ofstream>& file)
+// file that this output owns and path the path it was opened on.
+void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std::ofstream>& file,
+              std::string& path)
 {
     if (target == "{noarg}") return;
     if (target == "StdOut") {
@@ -60,12 +61,19 @@ void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std
         out = &std::cerr;
         return;
     }
+    // The file given up is flushed and checked first: one that could not take
+    // its text is reported before anything else happens.
+    if (file) {
+        file->flush();
+        Output::CheckWritten(file.get(), path);
+    }
     // Open the new file before giving up the old one, so that a failure is
     // reported on the error output that was in force before this call.
     auto opened = std::make_unique<std::ofstream>(target.c_str(), std::ios::out | std::ios::app);
     if (!opened->is_open()) ErrorExit("Error in SetStream : Unable to open " + target + " for writing");
     if (file) file->close();
     file = std::move(opened);
+    path = target;
     out = file.get();
 }
 
@@ -216,6 +224,8 @@ std::string PickSeq(ArgTokenList& args)
         sum += p;
     }
     if (std::fabs(sum) < FloatTolerance) return names[uniformPick(n)];
+    // Weights that overflow to an infinite total leave nothing to choose by.
+    if (!std::isfinite(sum)) ErrorExit("Error in PickSeq algorithm.");
 
     const double u = pickSeqDraw();
     double x = std::min(sum, u * sum);
@@ -223,12 +233,12 @@ std::string PickSeq(ArgTokenList& args)
         x -= probs[j];
         if (x <= 0) return names[j];
     }
-    // Rounding can leave a little above 0 after the last subtraction; the
-    // deviate then lies at the very top of the range, which belongs to the
-    // last string that can be chosen at all.
+    // Rounding can leave a little above 0 after the last subtraction of a
+    // finite total; the deviate then lies at the very top of the range, which
+    // belongs to the last string that can be chosen at all.
     for (std::size_t j = n; j-- > 0;)
         if (probs[j] > 0) return names[j];
-    // Not reached: a sum of at least 1e-8 has a positive weight in it.
+    // Not reached: a finite sum of at least 1e-8 has a positive weight in it.
     ErrorExit("Error in PickSeq algorithm.");
 }
 
@@ -246,8 +256,8 @@ void SetStream(ArgTokenList& args)
         return c;
     }();
     ComL.Process(args);
-    redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile);
+    redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile, Output::StdOutPath);
     keepErrorFileInOrder();
-    redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile);
+    redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile, Output::StdErrPath);
     keepErrorFileInOrder();
 }
