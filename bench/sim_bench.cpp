@@ -1,118 +1,84 @@
-// The simulation benchmark: runs the Solvane scripts of the standard and
-// the large network, each in a process of its own, and reports for the
-// training run the time per step, the synaptic deliveries per second and
-// the peak memory per synapse (peak resident size over the synapse count),
-// with the time of network creation.
-//
-//   solvane_simbench                 both scripts of this folder
-//   solvane_simbench SCRIPT...       the scripts named
-//
-// The scripts are ordinary: the driver only times the @CreateNetwork and
-// @Train commands they call. Their own output goes to SCRIPT.log.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// Benchmarks of @Sim on two firing sequences of 4096 neurons with 5 % of them
+// active in each step: the similarity matrix counted from the active neurons,
+// the dense row-by-row computation that matrices use, and the whole command
+// (matrix, winners, stored buffers) as a script runs it.
+#include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <ostream>
+#include <random>
+#include <streambuf>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "app/variables.h"
 #include "core/output.h"
-#include "engine/synaptic_activation.h"
-#include "engine/time_step.h"
-#include "script/parser.h"
-#include "store/network_globals.h"
+#include "data/similarity.h"
 #include "store/system_var.h"
-
-#ifndef SOLVANE_BENCH_DIR
-#define SOLVANE_BENCH_DIR "."
-#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr unsigned Neurons = 4096;
+constexpr double Active = 0.05;
 
-struct Timed {
-    AtFunction command = nullptr;
-    double seconds = 0;
-    std::uint64_t steps = 0, deliveries = 0;
+UISeq firing(std::size_t steps, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::bernoulli_distribution on(Active);
+    UISeq sequence(steps);
+    for (auto& pattern : sequence)
+        for (unsigned n = 0; n < Neurons; ++n)
+            if (on(engine)) pattern.push_back(n);
+    return sequence;
+}
+
+// Discards everything written to it.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
-Timed creation, training;
 
-template <Timed& timed>
-void timedCommand(ArgTokenList& args)
+void BM_SimSequences(benchmark::State& state)
 {
-    const std::uint64_t steps = TimeStepsRun, deliveries = SynapticDeliveries;
-    const auto start = Clock::now();
-    timed.command(args);
-    timed.seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    timed.steps += TimeStepsRun - steps;
-    timed.deliveries += SynapticDeliveries - deliveries;
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    const UISeq x = firing(steps, 1), y = firing(steps, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(SimMatrixOfSequences(x, y, 1, Neurons, SimMethod::Cos));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(steps * steps));
 }
+BENCHMARK(BM_SimSequences)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-template <Timed& timed>
-void wrap(const std::string& name)
+// The dense path, as matrices and analyses take it; at 5000 steps it runs
+// for more than a minute, so only the smaller case is here.
+void BM_SimDenseRows(benchmark::State& state)
 {
-    SystemData<AtFunction>& entry = SystemVar::AtFunList.at(name);
-    timed.command = entry.value;
-    entry.value = &timedCommand<timed>;
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    const Matrix x = UISeqToMatrix(firing(steps, 1)), y = UISeqToMatrix(firing(steps, 2));
+    for (auto _ : state) benchmark::DoNotOptimize(SimMatrix(x, y, 1, Neurons, SimMethod::Cos));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(steps * steps));
 }
+BENCHMARK(BM_SimDenseRows)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Runs one script in this process and prints its figures on one line.
-int runScript(const std::string& script)
+// @Sim( -x BenchX -y BenchY -nosum ): the matrix, three winners per x step
+// and both buffers stored, the report line written to a null stream.
+void BM_SimCommand(benchmark::State& state)
 {
-    std::ofstream log(script.substr(script.find_last_of('/') + 1) + ".log");
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    RegisterScriptVariables();
+    SystemVar::insertSequence("BenchX", firing(steps, 1));
+    SystemVar::insertSequence("BenchY", firing(steps, 2));
+    NullBuffer discard;
+    std::ostream null(&discard);
+    Output::StdOut = &null;
+    for (auto _ : state) {
+        ArgTokenList args;
+        for (const char* word : {"-x", "BenchX", "-y", "BenchY", "-nosum"}) args.emplace_back(word, false);
+        Sim(args);
+    }
     Output::UseStandardStreams();
-    program::mainPgm = new program();
-    InitializeProgram();
-    Output::StdOut = &log;
-    wrap<creation>("CreateNetwork");
-    wrap<training>("Train");
-    SystemVar::SetStrVar("InputFile", script);
-    Parser::ParseScript(script);
-    log.flush();
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    const double stepMs = training.steps ? training.seconds * 1000.0 / static_cast<double>(training.steps) : 0.0;
-    const double perSecond = training.seconds > 0 ? static_cast<double>(training.deliveries) / training.seconds : 0.0;
-    const double perSynapse = NumNetworkCon ? peakBytes / static_cast<double>(NumNetworkCon) : 0.0;
-    std::printf("%-14s %7u %11u %8.1f %7llu %9.3f %13.3g %9.1f %9.0f\n",
-                script.substr(script.find_last_of('/') + 1).c_str(), ni, NumNetworkCon, creation.seconds,
-                static_cast<unsigned long long>(training.steps), stepMs, perSecond, perSynapse,
-                peakBytes / 1048576.0);
-    std::fflush(stdout);
-    Output::FlushAll();
-    return 0;
+    SystemVar::deleteData("SimBuffer");
+    SystemVar::deleteData("WinBuffer");
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(steps * steps));
 }
+BENCHMARK(BM_SimCommand)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    std::vector<std::string> scripts;
-    for (int i = 1; i < argc; ++i) scripts.emplace_back(argv[i]);
-    if (scripts.empty()) scripts = {SOLVANE_BENCH_DIR "/standard.sl", SOLVANE_BENCH_DIR "/large.sl"};
-
-    std::printf("%-14s %7s %11s %8s %7s %9s %13s %9s %9s\n", "script", "ni", "synapses", "create s", "steps",
-                "ms/step", "deliveries/s", "B/synapse", "peak MiB");
-    std::fflush(stdout);
-    int failures = 0;
-    for (const std::string& script : scripts) {
-        const pid_t child = fork();
-        if (child == 0) std::_Exit(runScript(script));
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed (see its .log file)\n", script.c_str());
-            ++failures;
-        }
-    }
-    return failures ? 1 : 0;
-}

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
@@ -195,13 +196,14 @@ bool isNumeric(const std::string& text)
     return true;
 }
 
-std::vector<std::string> tokenize(const std::string& text, char separator, const std::string& brackets)
+std::optional<char> tryTokenize(const std::string& text, char separator, const std::string& brackets,
+                                std::vector<std::string>& fields)
 {
     const std::size_t pairs = brackets.size() / 2;
     std::vector<std::size_t> depth(pairs, 0);
     std::size_t openTotal = 0;  // sum of all depths; 0 means outside every pair
 
-    std::vector<std::string> fields;
+    fields.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -227,7 +229,7 @@ std::vector<std::string> tokenize(const std::string& text, char separator, const
                 ++depth[k];
                 ++openTotal;
             } else {
-                if (depth[k] == 0) ErrorExit(std::string("Mismatching ") + c);
+                if (depth[k] == 0) return c;
                 --depth[k];
                 --openTotal;
             }
@@ -235,6 +237,14 @@ std::vector<std::string> tokenize(const std::string& text, char separator, const
         }
     }
     if (start < text.size()) fields.push_back(text.substr(start));
+    return std::nullopt;
+}
+
+std::vector<std::string> tokenize(const std::string& text, char separator, const std::string& brackets)
+{
+    std::vector<std::string> fields;
+    if (const std::optional<char> closer = tryTokenize(text, separator, brackets, fields))
+        ErrorExit(std::string("Mismatching ") + *closer);
     return fields;
 }
 

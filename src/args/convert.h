@@ -4,6 +4,7 @@
 // fields around a separator while respecting brackets and quotes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ bool isNumeric(const std::string& text);
 // keep their blanks, brackets and quotes; empty fields are dropped. An
 // unmatched closer ends the process with the "Mismatching" error report.
 std::vector<std::string> tokenize(const std::string& text, char separator, const std::string& brackets);
+
+// tokenize for callers that must not end the process: fills fields and
+// returns nothing, or returns the first unmatched closer (fields then holds
+// what was split before it).
+std::optional<char> tryTokenize(const std::string& text, char separator, const std::string& brackets,
+                                std::vector<std::string>& fields);
 
 // Follows one bracket pair through a text, one character per call: updates
 // whether the scan is inside the pair and how deeply it is nested. When not

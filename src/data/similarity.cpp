@@ -42,12 +42,128 @@ double dotProduct(const std::vector<float>& a, const std::vector<float>& b, std:
     return sum;
 }
 
+// The measure of one pair from its two squared norms and its dot product;
+// both ways of computing the matrix end here, so that they agree bit for bit.
+inline float simValue(float a, float b, double d, SimMethod method)
+{
+    const float normSum = a + b;
+    double value = 0.0;
+    if (std::fabs(a) < FloatTolerance || std::fabs(b) < FloatTolerance) {
+        switch (method) {
+        case SimMethod::Cos: value = 0.0; break;
+        case SimMethod::Ham: value = normSum; break;
+        case SimMethod::NHam: value = 1.0; break;
+        }
+    } else {
+        switch (method) {
+        case SimMethod::Cos: value = d / std::sqrt(a * b); break;
+        case SimMethod::Ham: value = -2.0 * d + normSum; break;
+        case SimMethod::NHam: value = (-2.0 * d + normSum) / normSum; break;
+        }
+    }
+    return static_cast<float>(value);
+}
+
+// One row of the matrix from the x norms, the y norm and the counts of shared
+// active neurons; the method is fixed so that the value is formed inline.
+template <SimMethod Method>
+void fillRow(std::vector<float>& row, const std::vector<float>& xNorm, float b,
+             const std::vector<std::size_t>& shared)
+{
+    for (std::size_t k = 0; k < row.size(); ++k)
+        row[k] = simValue(xNorm[k], b, static_cast<double>(shared[k]), Method);
+}
+
+// The active neurons of an ascending pattern at positions first..last - 1.
+std::pair<const unsigned*, const unsigned*> activeIn(const std::vector<unsigned>& pattern, std::size_t first,
+                                                     std::size_t last)
+{
+    const unsigned* begin = pattern.data();
+    const unsigned* end = begin + pattern.size();
+    const unsigned* from =
+        std::lower_bound(begin, end, first, [](unsigned n, std::size_t bound) { return n < bound; });
+    const unsigned* to =
+        std::lower_bound(from, end, last, [](unsigned n, std::size_t bound) { return n < bound; });
+    return {from, to};
+}
+
 std::size_t clampIndex(double position, std::size_t size)
 {
     if (!(position >= 0.0)) return 0;
     if (position >= static_cast<double>(size)) return size - 1;
     return static_cast<std::size_t>(position);
 }
+
+// The best n of the ny values of one column (see SimWinners). chosen holds
+// ny zeros on entry and again on return.
+template <bool Highest>
+void columnWinnersOf(const float* column, std::size_t ny, std::size_t n, std::vector<char>& chosen,
+                     std::vector<std::pair<std::size_t, float>>& winners)
+{
+    winners.clear();
+    for (std::size_t r = 0; r < n && r < ny; ++r) {
+        // The search starts from the first step not chosen yet, so that a
+        // winner is found even when values do not compare (NaN).
+        std::size_t best = 0;
+        while (chosen[best]) ++best;
+        float b = column[best];
+        for (std::size_t j = best + 1; j < ny; ++j) {
+            if (chosen[j]) continue;
+            const float v = column[j];
+            if (Highest ? v > b : v < b) {
+                best = j;
+                b = v;
+            }
+        }
+        chosen[best] = 1;
+        winners.emplace_back(best, b);
+    }
+    for (const auto& w : winners) chosen[w.first] = 0;
+}
+
+void columnWinners(const float* column, std::size_t ny, std::size_t n, bool highest,
+                   std::vector<char>& chosen, std::vector<std::pair<std::size_t, float>>& winners)
+{
+    if (highest)
+        columnWinnersOf<true>(column, ny, n, chosen, winners);
+    else
+        columnWinnersOf<false>(column, ny, n, chosen, winners);
+}
+
+// The columns of a matrix, copied a block at a time into consecutive memory:
+// a search down a column then reads consecutive floats rather than one float
+// from each row.
+class ColumnBlocks {
+public:
+    explicit ColumnBlocks(const Matrix& sim) : sim_(sim) {}
+
+    const float* column(std::size_t k)
+    {
+        if (k < first_ || k >= first_ + width_) load(k - k % Width);
+        return block_.data() + (k - first_) * sim_.size();
+    }
+
+private:
+    static constexpr std::size_t Width = 16;  // floats of a row per 64-byte cache line
+
+    void load(std::size_t first)
+    {
+        const std::size_t ny = sim_.size();
+        const std::size_t nx = ny ? sim_[0].size() : 0;
+        first_ = first;
+        width_ = std::min(Width, nx - first);
+        block_.resize(width_ * ny);
+        for (std::size_t j = 0; j < ny; ++j) {
+            const float* row = sim_[j].data() + first;
+            for (std::size_t c = 0; c < width_; ++c) block_[c * ny + j] = row[c];
+        }
+    }
+
+    const Matrix& sim_;
+    std::vector<float> block_;
+    std::size_t first_ = 0;
+    std::size_t width_ = 0;
+};
 
 // The five graph characters by level; the first is the ISO 8859-1 middle dot.
 constexpr char GraphChars[5] = {'\xB7', '-', '+', '*', '#'};
@@ -68,23 +184,67 @@ Matrix SimMatrix(const Matrix& x, const Matrix& y, int nStart, int nEnd, SimMeth
         for (std::size_t k = 0; k < x.size(); ++k) {
             const float a = xNorm[k];
             const float b = yNorm[i];
-            const float normSum = a + b;
-            double value = 0.0;
-            if (std::fabs(a) < FloatTolerance || std::fabs(b) < FloatTolerance) {
-                switch (method) {
-                case SimMethod::Cos: value = 0.0; break;
-                case SimMethod::Ham: value = normSum; break;
-                case SimMethod::NHam: value = 1.0; break;
-                }
-            } else {
-                const double d = dotProduct(x[k], y[i], first, last);
-                switch (method) {
-                case SimMethod::Cos: value = d / std::sqrt(a * b); break;
-                case SimMethod::Ham: value = -2.0 * d + normSum; break;
-                case SimMethod::NHam: value = (-2.0 * d + normSum) / normSum; break;
-                }
-            }
-            sim[i][k] = static_cast<float>(value);
+            // The dot product is only needed when neither norm is zero.
+            const bool empty = std::fabs(a) < FloatTolerance || std::fabs(b) < FloatTolerance;
+            const double d = empty ? 0.0 : dotProduct(x[k], y[i], first, last);
+            sim[i][k] = simValue(a, b, d, method);
+        }
+    }
+    return sim;
+}
+
+Matrix SimMatrixOfSequences(const UISeq& x, const UISeq& y, int nStart, int nEnd, SimMethod method)
+{
+    const std::size_t first = nStart > 1 ? static_cast<std::size_t>(nStart - 1) : 0;
+    const std::size_t last = nEnd > 0 ? static_cast<std::size_t>(nEnd) : 0;
+
+    // For rows of 0 and 1 every square and every product is 0 or 1 and every
+    // double sum a whole number: a squared norm is the count of active
+    // neurons in the range, a dot product the count of the neurons the two
+    // patterns share there. The counts are exact, and so are the values.
+    //
+    // The x patterns are indexed by neuron: for each neuron of the range, the
+    // x steps in which it is active, ascending. Each y pattern then adds one
+    // to the count of every x step that shares one of its neurons, which
+    // costs as many steps as there are shared active neurons rather than one
+    // step per neuron of the range.
+    std::size_t top = first;  // one past the highest active x neuron in the range
+    std::vector<float> xNorm(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const auto [from, to] = activeIn(x[k], first, last);
+        xNorm[k] = static_cast<float>(static_cast<double>(to - from));
+        if (from != to) top = std::max(top, static_cast<std::size_t>(to[-1]) + 1);
+    }
+    std::vector<std::size_t> start(top - first + 1, 0);  // neuron n's x steps: start[n - first]..
+    for (const auto& pattern : x) {
+        const auto [from, to] = activeIn(pattern, first, top);
+        for (const unsigned* n = from; n != to; ++n) ++start[*n - first + 1];
+    }
+    for (std::size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
+    std::vector<std::size_t> steps(start.back());
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            const auto [from, to] = activeIn(x[k], first, top);
+            for (const unsigned* n = from; n != to; ++n) steps[next[*n - first]++] = k;
+        }
+    }
+
+    Matrix sim(y.size(), std::vector<float>(x.size(), 0.0f));
+    std::vector<std::size_t> shared(x.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const auto [from, to] = activeIn(y[i], first, last);
+        const float b = static_cast<float>(static_cast<double>(to - from));
+        std::fill(shared.begin(), shared.end(), 0);
+        for (const unsigned* n = from; n != to && *n < top; ++n) {
+            const std::size_t* s = steps.data() + start[*n - first];
+            const std::size_t* e = steps.data() + start[*n - first + 1];
+            for (; s != e; ++s) ++shared[*s];
+        }
+        switch (method) {
+        case SimMethod::Cos: fillRow<SimMethod::Cos>(sim[i], xNorm, b, shared); break;
+        case SimMethod::Ham: fillRow<SimMethod::Ham>(sim[i], xNorm, b, shared); break;
+        case SimMethod::NHam: fillRow<SimMethod::NHam>(sim[i], xNorm, b, shared); break;
         }
     }
     return sim;
@@ -93,23 +253,11 @@ Matrix SimMatrix(const Matrix& x, const Matrix& y, int nStart, int nEnd, SimMeth
 std::vector<std::pair<std::size_t, float>> SimWinners(const Matrix& sim, std::size_t k, std::size_t n,
                                                       bool highest)
 {
-    const std::size_t ny = sim.size();
-    std::vector<bool> chosen(ny, false);
+    std::vector<float> column(sim.size());
+    for (std::size_t j = 0; j < sim.size(); ++j) column[j] = sim[j][k];
+    std::vector<char> chosen(sim.size(), 0);
     std::vector<std::pair<std::size_t, float>> winners;
-    for (std::size_t r = 0; r < n && r < ny; ++r) {
-        // The search starts from the first step not chosen yet, so that a
-        // winner is found even when values do not compare (NaN).
-        std::size_t best = 0;
-        while (chosen[best]) ++best;
-        for (std::size_t j = best + 1; j < ny; ++j) {
-            if (chosen[j]) continue;
-            const float v = sim[j][k];
-            const float b = sim[best][k];
-            if (highest ? v > b : v < b) best = j;
-        }
-        chosen[best] = true;
-        winners.emplace_back(best, sim[best][k]);
-    }
+    columnWinners(column.data(), column.size(), n, highest, chosen, winners);
     return winners;
 }
 
@@ -211,11 +359,25 @@ void Sim(ArgTokenList& args)
         ErrorExit("Error in " + FunctionName + " : Method " + method + " can only be used with Sequences.",
                   ComL);
 
-    const Matrix x = SystemVar::getData(xName, FunctionName, ComL);
-    const Matrix y = SystemVar::getData(yName, FunctionName, ComL);
+    // Two sequences are compared from their active neurons; any other data
+    // as rows of floats.
+    const bool sequences = SystemVar::GetVarType(xName) == 'S' && SystemVar::GetVarType(yName) == 'S';
+    UISeq xSeq, ySeq;
+    Matrix x, y;
     std::size_t longest = 0;
-    for (const auto& row : x) longest = std::max(longest, row.size());
-    for (const auto& row : y) longest = std::max(longest, row.size());
+    if (sequences) {
+        xSeq = SystemVar::getSequence(xName, FunctionName, ComL);
+        ySeq = SystemVar::getSequence(yName, FunctionName, ComL);
+        for (const UISeq* seq : {&xSeq, &ySeq})
+            for (const auto& pattern : *seq)
+                if (!pattern.empty())
+                    longest = std::max(longest, static_cast<std::size_t>(pattern.back()) + 1);
+    } else {
+        x = SystemVar::getData(xName, FunctionName, ComL);
+        y = SystemVar::getData(yName, FunctionName, ComL);
+        for (const auto& row : x) longest = std::max(longest, row.size());
+        for (const auto& row : y) longest = std::max(longest, row.size());
+    }
     const long long S = static_cast<long long>(longest);
     const int nStart = Nstart.value;
     const int nEnd = Nend.value == -1 ? static_cast<int>(longest) : Nend.value;
@@ -224,9 +386,10 @@ void Sim(ArgTokenList& args)
                       std::to_string(nEnd) + " with maximum pattern size of " + std::to_string(S),
                   ComL);
 
-    const std::size_t nx = x.size();
-    const std::size_t ny = y.size();
-    const Matrix sim = SimMatrix(x, y, nStart, nEnd, how);
+    const std::size_t nx = sequences ? xSeq.size() : x.size();
+    const std::size_t ny = sequences ? ySeq.size() : y.size();
+    const Matrix sim = sequences ? SimMatrixOfSequences(xSeq, ySeq, nStart, nEnd, how)
+                                 : SimMatrix(x, y, nStart, nEnd, how);
     SystemVar::insertData("SimBuffer", sim, MatData);
 
     std::ostream& out = *Output::StdOut;
@@ -254,9 +417,12 @@ void Sim(ArgTokenList& args)
                 out << "\n\n";
                 out.precision(4);
             }
+            ColumnBlocks columns(sim);
+            std::vector<char> chosen(ny, 0);
+            std::vector<std::pair<std::size_t, float>> best;
             for (std::size_t k = 0; k < nx; ++k) {
                 if (summary) out << std::right << std::setw(3) << k + 1 << " " << std::flush;
-                const auto best = SimWinners(sim, k, nWin, how == SimMethod::Cos);
+                columnWinners(columns.column(k), ny, nWin, how == SimMethod::Cos, chosen, best);
                 for (std::size_t r = 0; r < best.size(); ++r) {
                     winners[2 * r][k] = static_cast<float>(best[r].first + 1);
                     winners[2 * r + 1][k] = best[r].second;

@@ -19,6 +19,13 @@ enum class SimMethod { Cos, Ham, NHam };
 // neuron range nStart..nEnd (already checked against the rows).
 Matrix SimMatrix(const Matrix& x, const Matrix& y, int nStart, int nEnd, SimMethod method);
 
+// The same matrix for two sequences of ascending patterns (as stored), bit
+// for bit with SimMatrix on the rows of 0 and 1 that UISeqToMatrix gives them,
+// counted from the active neurons only:
+// its time grows with the pairs of shared active neurons, not with the
+// length of the rows.
+Matrix SimMatrixOfSequences(const UISeq& x, const UISeq& y, int nStart, int nEnd, SimMethod method);
+
 // The best n of column k of sim, one after another among the rows not chosen
 // yet: the highest values when highest is set, else the lowest; ties go to
 // the lowest row. Each winner is its 0-based row and its value.

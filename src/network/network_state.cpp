@@ -219,11 +219,10 @@ Wiring::Wiring() : placed_(FanOutCon.counts.size(), 0) {}
 void Wiring::place(std::uint32_t s, std::uint32_t slot)
 {
     const std::size_t k = static_cast<std::size_t>(SynPre[s]) * outMatrix.slots + slot;
-    const std::uint32_t pos = outMatrix.slotStart[k] + placed_[k];
-    if (slot >= outMatrix.slots || pos >= outMatrix.slotStart[k + 1])
+    if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
         ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " +
                   std::to_string(SynPre[s]));
-    outMatrix.index[pos] = s;
+    outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = s;
     ++placed_[k];
 }
 

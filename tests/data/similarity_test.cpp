@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +255,100 @@ TEST_F(SimTest, UnrealisticSizesGetNoWinners)
               "Similarity between X = simSmall and Y = simHuge using neurons 1...1 and method cos.\n"
               "Sequence sizes are unrealistic:\n\tySeqSize: 1000001\n\txSeqSize: 1\n");
     EXPECT_EQ(SystemVar::MatrixList.at("WinBuffer").value, Matrix(6, std::vector<float>(1, 0.0f)));
+}
+
+// Equal bit patterns, row by row: a value that differs in its last bit, or
+// 0 against -0, is a difference.
+::testing::AssertionResult sameBits(const Matrix& actual, const Matrix& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " rows, expected " << expected.size();
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i].size() != expected[i].size())
+            return ::testing::AssertionFailure() << "row " << i << " has " << actual[i].size() << " values, expected "
+                                                 << expected[i].size();
+        for (std::size_t k = 0; k < actual[i].size(); ++k)
+            if (std::bit_cast<std::uint32_t>(actual[i][k]) != std::bit_cast<std::uint32_t>(expected[i][k]))
+                return ::testing::AssertionFailure() << "entry (" << i << ", " << k << ") is " << actual[i][k]
+                                                     << ", expected " << expected[i][k];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(SimTest, SequencesGiveTheBuffersOfTheirRowsBitForBit)
+{
+    // @Sim on two sequences counts shared active neurons; the buffers must be
+    // those of the rows of 0 and 1 that the sequences stand for, through
+    // SimMatrix and SimWinners. The sequences are random: ragged patterns,
+    // empty ones, repeated ones (ties for the winners), more x steps than one
+    // block of columns, neuron ranges that start and end inside rows.
+    std::mt19937 engine(20240611);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine); };
+    auto sequence = [&](int steps, UISeq& pool) {
+        UISeq seq;
+        for (int t = 0; t < steps; ++t) {
+            std::vector<unsigned> pattern;
+            const int kind = uniform(0, 9);
+            if (kind == 0 && !pool.empty()) {
+                pattern = pool[static_cast<std::size_t>(uniform(0, static_cast<int>(pool.size()) - 1))];
+            } else if (kind > 1) {
+                const int length = uniform(1, 300);
+                const double density = std::vector<double>{0.03, 0.3, 0.8}[static_cast<std::size_t>(uniform(0, 2))];
+                std::bernoulli_distribution on(density);
+                for (int n = 0; n < length; ++n)
+                    if (on(engine)) pattern.push_back(static_cast<unsigned>(n));
+            }
+            seq.push_back(pattern);
+            pool.push_back(pattern);
+        }
+        return seq;
+    };
+    const std::string methods[] = {"cos", "ham", "nham"};
+
+    for (int trial = 0; trial < 300; ++trial) {
+        UISeq pool;
+        const UISeq x = sequence(uniform(0, 3) == 0 ? uniform(17, 40) : uniform(0, 8), pool);
+        UISeq y = sequence(uniform(0, 3) == 0 ? uniform(17, 40) : uniform(0, 8), pool);
+        std::size_t longest = 0;
+        for (const auto& pattern : pool)
+            if (!pattern.empty()) longest = std::max(longest, static_cast<std::size_t>(pattern.back()) + 1);
+        if (longest == 0) {
+            y.push_back({4});
+            longest = 5;
+        }
+        const int S = static_cast<int>(longest);
+        const int nStart = uniform(0, 2) == 0 ? 1 : uniform(1, S);
+        const int nEndArg = uniform(0, 3) == 0 ? -1 : uniform(nStart, S);
+        const int nEnd = nEndArg == -1 ? S : nEndArg;
+        const std::size_t m = static_cast<std::size_t>(uniform(0, 2));
+        const SimMethod method = std::vector<SimMethod>{SimMethod::Cos, SimMethod::Ham, SimMethod::NHam}[m];
+        const int win = uniform(0, 5);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(x.size()) + " x steps, " +
+                     std::to_string(y.size()) + " y steps, neurons " + std::to_string(nStart) + "..." +
+                     std::to_string(nEnd) + ", " + methods[m] + ", -win " + std::to_string(win));
+
+        SystemVar::insertSequence("simRandX", x);
+        SystemVar::insertSequence("simRandY", y);
+        run({"-x", "simRandX", "-y", "simRandY", "-method", methods[m], "-Nstart", std::to_string(nStart), "-Nend",
+             std::to_string(nEndArg), "-win", std::to_string(win), "-nosum"});
+
+        const Matrix sim = SimMatrix(UISeqToMatrix(x), UISeqToMatrix(y), nStart, nEnd, method);
+        ASSERT_TRUE(sameBits(SimMatrixOfSequences(x, y, nStart, nEnd, method), sim));
+        ASSERT_TRUE(sameBits(SystemVar::MatrixList.at("SimBuffer").value, sim));
+
+        const std::size_t nWin = std::min(y.size(), static_cast<std::size_t>(std::max(1, win)));
+        Matrix winners(2 * nWin, std::vector<float>(x.size(), 0.0f));
+        if (y.size() > 1) {
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                const auto best = SimWinners(sim, k, nWin, method == SimMethod::Cos);
+                for (std::size_t r = 0; r < best.size(); ++r) {
+                    winners[2 * r][k] = static_cast<float>(best[r].first + 1);
+                    winners[2 * r + 1][k] = best[r].second;
+                }
+            }
+        }
+        ASSERT_TRUE(sameBits(SystemVar::MatrixList.at("WinBuffer").value, winners));
+    }
 }
 
 TEST_F(SimTest, Refusals)
