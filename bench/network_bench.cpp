@@ -8,7 +8,8 @@
 //   solvane_netbench SCRIPT...       the scripts named
 //
 // The scripts are ordinary: the driver only times the @CreateNetwork and
-// @Train commands they call. Their own output goes to SCRIPT.log.
+// @Train commands they call. Their own output goes to SCRIPT.log beside
+// this program.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ struct Timed {
     std::uint64_t steps = 0, deliveries = 0;
 };
 Timed creation, training;
+std::string logDir = ".";
 
 template <Timed& timed>
 void timedCommand(ArgTokenList& args)
@@ -66,7 +68,7 @@ void wrap(const std::string& name)
 // Runs one script in this process and prints its figures on one line.
 int runScript(const std::string& script)
 {
-    std::ofstream log(script.substr(script.find_last_of('/') + 1) + ".log");
+    std::ofstream log(logDir + "/" + script.substr(script.find_last_of('/') + 1) + ".log");
     Output::UseStandardStreams();
     program::mainPgm = new program();
     InitializeProgram();
@@ -96,6 +98,8 @@ int runScript(const std::string& script)
 
 int main(int argc, char** argv)
 {
+    const std::string self = argc > 0 ? argv[0] : "";
+    if (self.find('/') != std::string::npos) logDir = self.substr(0, self.find_last_of('/'));
     std::vector<std::string> scripts;
     for (int i = 1; i < argc; ++i) scripts.emplace_back(argv[i]);
     if (scripts.empty()) scripts = {SOLVANE_BENCH_DIR "/standard.sl", SOLVANE_BENCH_DIR "/large.sl"};
@@ -110,7 +114,7 @@ int main(int argc, char** argv)
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed (see its .log file)\n", script.c_str());
+            std::fprintf(stderr, "%s failed (see its .log file in %s)\n", script.c_str(), logDir.c_str());
             ++failures;
         }
     }
