@@ -14,6 +14,12 @@
 #include "data/save_data.h"
 #include "data/sequence_generators.h"
 #include "data/similarity.h"
+#include "model/model_vars.h"
+#include "model/neuron_type.h"
+#include "model/population.h"
+#include "model/synapse_type.h"
+#include "network/create_network.h"
+#include "network/weights_file.h"
 
 namespace {
 
@@ -29,16 +35,16 @@ const CommandEntry BuiltIns[] = {
 
 // The @ commands first, then the ^ functions, each group in this order.
 const CommandEntry Startup[] = {
-    // {"AddInterneuron", AddInterneuron, nullptr},
+    {"AddInterneuron", AddInterneuron, nullptr},
     {"Analysis", Analysis, nullptr},
     {"AppendData", AppendData, nullptr},
     {"CombineData", CombineData, nullptr},
     {"Context", Context, nullptr},
     {"CopyData", CopyData, nullptr},
     {"CreateAnalysis", CreateAnalysis, nullptr},
-    // {"CreateNeuronType", CreateNeuronType, nullptr},
-    // {"CreateNetwork", CreateNetwork, nullptr},
-    // {"CreateSynapseType", CreateSynapseType, nullptr},
+    {"CreateNeuronType", CreateNeuronType, nullptr},
+    {"CreateNetwork", CreateNetwork, nullptr},
+    {"CreateSynapseType", CreateSynapseType, nullptr},
     {"CreateVar", CreateVar, nullptr},
     {"DeleteData", DeleteData, nullptr},
     {"ExportVars", ExportVars, nullptr},
@@ -48,11 +54,11 @@ const CommandEntry Startup[] = {
     {"MakeSequence", MakeSequence, nullptr},
     // {"ResetFiring", ResetFiring, nullptr},
     {"SaveData", SaveData, nullptr},
-    // {"SaveWeights", SaveWeights, nullptr},
+    {"SaveWeights", SaveWeights, nullptr},
     {"SeedRNG", SeedRNG, nullptr},
-    // {"SetLoopVar", SetLoopVar, nullptr},
+    {"SetLoopVar", SetLoopVar, nullptr},
     {"SetStream", SetStream, nullptr},
-    // {"SetVar", SetVar, nullptr},
+    {"SetVar", SetVar, nullptr},
     {"Sim", Sim, nullptr},
     // {"Test", Test, nullptr},
     // {"Train", Train, nullptr},

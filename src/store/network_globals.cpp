@@ -7,6 +7,7 @@ std::uint32_t maxAxonalDelay = 1;
 std::uint32_t minAxonalDelay = 1;
 std::uint32_t ni = 0;
 std::uint32_t NumNetworkCon = 0;
+std::uint32_t BuiltNi = 0;
 float K0Soma = 0, KFBSoma = 0, KFFSoma = 0;
 bool useSomaInh = false;
 float K0Dend = 0, KFBDend = 0, KFFDend = 0;

@@ -9,6 +9,9 @@ extern std::uint32_t maxAxonalDelay;
 extern std::uint32_t minAxonalDelay;
 extern std::uint32_t ni;
 extern std::uint32_t NumNetworkCon;
+// ni at the last @CreateNetwork: the size of the network arrays, which stay
+// as built when ni is set again; 0 before the first network.
+extern std::uint32_t BuiltNi;
 extern float K0Soma, KFBSoma, KFFSoma;
 extern bool useSomaInh;
 extern float K0Dend, KFBDend, KFFDend;

@@ -1,0 +1,28 @@
+// Network creation: the @CreateNetwork command, which reseeds the generators,
+// releases and allocates the network state and builds its connectivity at
+// random or from a file, and the random builder SetConnectivity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/arg_token.h"
+
+// @CreateNetwork( [-mindelay n] [-maxdelay n] [-mean w] [-low w] [-high w]
+//                 [-std s] [-dist point|uniform|normal] [-connfrom file]
+//                 [-self|-noself] )
+void CreateNetwork(ArgTokenList& args);
+
+// Builds random connectivity into the allocated state: every neuron gets the
+// same fan-in of distinct presynaptic neurons drawn from
+// StartNeuron..EndNeuron (itself only when allowSelf is non-zero), with
+// weights p1 ('p' or any other letter), uniform on [p1, p2] ('u') or normal
+// with mean p1 and standard deviation p2 kept within [lo, hi] ('n'). Sets
+// AveWij, AveWij0 and FracZeroWij.
+void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, const float& p2, const float& lo,
+                     const float& hi);
+
+// Ends the run when a network of ni neurons cannot hold `slots` delay slots
+// per neuron (the per-neuron delay tables would not fit in memory); `what`
+// says where the delay came from.
+void CheckDelayTable(std::uint64_t slots, const std::string& what);
