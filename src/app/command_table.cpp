@@ -19,6 +19,7 @@
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/create_network.h"
+#include "network/weight_analysis.h"
 #include "network/weights_file.h"
 
 namespace {
@@ -72,7 +73,7 @@ const CommandEntry Startup[] = {
 };
 
 const CommandEntry WeightAnalysisTable[] = {
-    // {"WeightAnalysis", WeightAnalysis, nullptr},
+    {"WeightAnalysis", WeightAnalysis, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
