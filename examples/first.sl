@@ -1,34 +1,43 @@
-# A first Solvane script: variables, computing, branching, loops, named data
-# and saved results.
+# A first Solvane run: a random network of 200 neurons learns a sequence of
+# ten patterns and, prompted with its first two, recalls the rest.
 @Echo( "Solvane example: " ^( Version ) )
-@PrintVar( seed ni deltaT LearningRuleType )
 
-# Quoted text keeps its spaces; escapes work inside quotes; a colon joins.
-@Echo( "a tab:\t| and a quote: \"" )
-@Echo( net : "-" : ^( ni ) : "-neurons" )
+# The model. The first @SetVar creates the neuron type and the synapse type
+# named "default", which a random network uses, and the variables describe
+# them: NMDA-like synapses whose trace rises for one step (NMDArise 0, plus
+# one) and then decays by the factor alpha per step, learning by the PostSyn
+# rule at rate mu; a tenth of the neurons fires in each competitive step.
+@SetVar( seed 17 ni 200 Con 0.3 Activity 0.1 NMDArise 0 alpha 0.2 mu 0.1 )
+@PrintVar( ni Con Activity mu )
 
-# The calculator works left to right, without precedence.
-@Echo( "2 + 3 * 4 = " ^Calc( 2 + 3 * 4 ) )
-@CreateVar( label "first run" )
-?If( ^Calc( ^( ni ) > 1000 ) ) { @Echo( "a large network: " ^( label ) ) }
+# Random connectivity: each neuron gets inputs from about 30% of the
+# others, with weights drawn uniformly from 0.3 to 0.5.
+@CreateNetwork( -dist uniform -low 0.3 -high 0.5 )
 
-# A regular sequence of 10 patterns of 5 neurons, overlapping by 2, and a
-# random one of 10 patterns at 10% activity over neurons 1..50.
-@MakeSequence( -name regular -len 10 -non 5 -ol 2 )
-@MakeRandSequence( -name random -len 10 -Nstart 1 -Nend 50 -p 0.1 )
+# Ten patterns of 20 neurons each, one after the other over neurons 1..200.
+@MakeSequence( -name S -len 10 -non 20 )
 
-# Loop over the patterns, recording two variables at every pass.
-@CreateAnalysis( record [ seed ni ] )
-%( i 1 5 ) {
-    @Echo( "pass " $( i ) ": pattern " $( i ) " of random has "
-           ^SumData( -from random -pat $( i ) ) " cells on" )
-    @Analysis( record )
-}
+# Training: each pattern drives its neurons, which fire; the synapses into
+# the neurons that fire learn. Every trial starts from a random reset. The
+# analysis files grow by a line per trial or step, so a new run empties them.
+@FileReset( training.txt testing.txt )
+@Train( -name S -trials 20 -comp -analysis training.txt )
+@PrintVar( AveTrainAct AveWij TrainingCount )
 
-# Compare the two sequences step by step and save everything.
-@Sim( -x regular -y random -method cos -win 2 )
-@SaveData( -from regular -to regular.dat )
-@SaveData( -from random -to random.mat -matlab )
-@SaveData( -from SimBuffer -to sim.dat )
-@SaveData( -from record -to record.dat )
-@ExportVars( -to variables.txt )
+# Testing without learning: the first two patterns as a prompt, then the
+# network runs on its own.
+@Test( -name S -Pend 2 -time 10 -comp -analysis testing.txt )
+@PrintVar( AveTestAct AveTestExt AveTestInt )
+
+# How well the test recalls the training: for each test step the training
+# step it resembles most, and how long each neuron's firing lasts.
+@Sim( -x TestingBuffer -y TrainingBuffer -win 1 )
+@Context( -name TrainingBuffer )
+
+# Results as text and as MATLAB level-4 files, and the weights with their
+# MATLAB loader.
+@SaveData( -from TrainingBuffer -to training.dat )
+@SaveData( -from TestingBuffer -to testing.dat )
+@SaveData( -from TestingBuffer -to testing.mat -matlab )
+@SaveData( -from SimBuffer -to sim.mat -matlab )
+@SaveWeights( -to weights.dat -MFiles )

@@ -22,18 +22,22 @@ void writeAll(const ArgTokenList& args)
 void Print(ArgTokenList& args)
 {
     if (FirstIsHelp(args))
-        ExitWithHelp("Print -help\n\n@Print( ... ) takes a list of one or more strings and displays\n"
-                     "them to StdOut. Unlike most functions, Print does not require\n"
-                     "any preceeding flags.\n", 1);
+        ExitWithHelp(
+            "Print -help\n\n@Print( ... ) takes a list of one or more strings and displays\n"
+            "them to StdOut. Unlike most functions, Print does not require\n"
+            "any preceeding flags.\n",
+            1);
     writeAll(args);
 }
 
 void Echo(ArgTokenList& args)
 {
     if (FirstIsHelp(args))
-        ExitWithHelp("Echo -help\n\n@Echo( ... ) takes a list of one or more strings and displays\n"
-                     "them to StdOut separated by spaces and terminated with a new line.\n"
-                     "Unlike most functions, Echo does not require any preceeding flags.\n", 1);
+        ExitWithHelp(
+            "Echo -help\n\n@Echo( ... ) takes a list of one or more strings and displays\n"
+            "them to StdOut separated by spaces and terminated with a new line.\n"
+            "Unlike most functions, Echo does not require any preceeding flags.\n",
+            1);
     writeAll(args);
     *Output::StdOut << std::endl;
 }
@@ -41,9 +45,11 @@ void Echo(ArgTokenList& args)
 void PrintVar(ArgTokenList& args)
 {
     if (FirstIsHelp(args))
-        ExitWithHelp("PrintVar -help\n\n@PrintVar( ... ) takes a list of one or more variables and prints "
-                     "their\nvalues on StdOut in the form 'VarName = VarValue'.\n"
-                     "Unlike most functions, PrintVar does not require any preceeding flags.\n", 1);
+        ExitWithHelp(
+            "PrintVar -help\n\n@PrintVar( ... ) takes a list of one or more variables and prints "
+            "their\nvalues on StdOut in the form 'VarName = VarValue'.\n"
+            "Unlike most functions, PrintVar does not require any preceeding flags.\n",
+            1);
     if (args.empty()) ErrorExit("Error in PrintVar: expects at least one argument.");
     std::ostream& out = *Output::StdOut;
     for (const ArgToken& a : args) {
@@ -66,8 +72,10 @@ void PrintVar(ArgTokenList& args)
 void System(ArgTokenList& args)
 {
     if (args.size() == 1 && FirstIsHelp(args))
-        ExitWithHelp("System -help\n\n@System( ... ) passes a single argument to be executed outside of "
-                     "the program.\nUnlike most functions, System does not require any preceeding flags.\n", 1);
+        ExitWithHelp(
+            "System -help\n\n@System( ... ) passes a single argument to be executed outside of "
+            "the program.\nUnlike most functions, System does not require any preceeding flags.\n",
+            1);
     if (args.size() != 1)
         ErrorExit("Error in System: Can call with only one argument.\nTry putting quotes around your "
                   "arguments.");

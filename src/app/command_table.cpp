@@ -14,6 +14,9 @@
 #include "data/save_data.h"
 #include "data/sequence_generators.h"
 #include "data/similarity.h"
+#include "engine/reset.h"
+#include "engine/test.h"
+#include "engine/train.h"
 #include "model/model_vars.h"
 #include "model/neuron_type.h"
 #include "model/population.h"
@@ -53,7 +56,7 @@ const CommandEntry Startup[] = {
     {"LoadData", LoadData, nullptr},
     {"MakeRandSequence", MakeRandSequence, nullptr},
     {"MakeSequence", MakeSequence, nullptr},
-    // {"ResetFiring", ResetFiring, nullptr},
+    {"ResetFiring", ResetFiring, nullptr},
     {"SaveData", SaveData, nullptr},
     {"SaveWeights", SaveWeights, nullptr},
     {"SeedRNG", SeedRNG, nullptr},
@@ -61,8 +64,8 @@ const CommandEntry Startup[] = {
     {"SetStream", SetStream, nullptr},
     {"SetVar", SetVar, nullptr},
     {"Sim", Sim, nullptr},
-    // {"Test", Test, nullptr},
-    // {"Train", Train, nullptr},
+    {"Test", Test, nullptr},
+    {"Train", Train, nullptr},
     {"Num2Int", nullptr, Num2Int},
     {"PatternLength", nullptr, PatternLength},
     {"SequenceLength", nullptr, SequenceLength},

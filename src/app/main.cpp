@@ -9,17 +9,13 @@
 #include "app/program.h"
 #include "app/version.h"
 #include "core/error_report.h"
+#include "core/out_of_memory.h"
 #include "script/parser.h"
 #include "store/system_var.h"
 
 namespace {
 
-// A script can ask for more memory than there is (a huge sequence length, a
-// neuron index near the top of its range). End with the ERROR report and the
-// script position instead of an abort.
-void outOfMemory() { ErrorExit("Error: out of memory"); }
-
-// Any other exception that escapes a command: report it the same way. No
+// An exception that escapes a command ends with the ERROR report too. No
 // handler catches it, so the stack is not unwound and the script position
 // still stands.
 [[noreturn]] void uncaughtException()
@@ -40,7 +36,10 @@ void outOfMemory() { ErrorExit("Error: out of memory"); }
 
 int main(int argc, char** argv)
 {
-    std::set_new_handler(outOfMemory);
+    // A script can ask for more memory than there is (a huge sequence length,
+    // a neuron index near the top of its range): end with the ERROR report
+    // and the script position instead of an abort.
+    InstallOutOfMemoryHandler();
     std::set_terminate(uncaughtException);
     Output::UseStandardStreams();
     program::mainPgm = new program();

@@ -5,6 +5,8 @@
 #include "app/command_table.h"
 #include "core/output.h"
 #include "app/variables.h"
+#include "engine/reset.h"
+#include "network/network_state.h"
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
@@ -29,6 +31,9 @@ void InitializeProgram()
 {
     RegisterScriptVariables();
     program::mainPgm->isNetworkCreated = false;
+    // @CreateNetwork ends with the reset of short-term state, engine code
+    // that the network folder reaches through this hook.
+    ShortTermResetHook = [] { ResetSTM(); };
     ResetNetworkGlobals();
     Output::UseStandardStreams();
     for (const CommandEntry& c : StartupCommands()) {

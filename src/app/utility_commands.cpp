@@ -48,8 +48,9 @@ std::size_t uniformPick(std::size_t n)
 }
 
 // Redirects one output. out is the pointer to change, file the redirection
-// file that this output owns.
-void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std::ofstream>& file)
+// file that this output owns and path the path it was opened on.
+void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std::ofstream>& file,
+              std::string& path)
 {
     if (target == "{noarg}") return;
     if (target == "StdOut") {
@@ -60,12 +61,19 @@ void redirect(const std::string& target, std::ostream*& out, std::unique_ptr<std
         out = &std::cerr;
         return;
     }
+    // The file given up is flushed and checked first: one that could not take
+    // its text is reported before anything else happens.
+    if (file) {
+        file->flush();
+        Output::CheckWritten(file.get(), path);
+    }
     // Open the new file before giving up the old one, so that a failure is
     // reported on the error output that was in force before this call.
     auto opened = std::make_unique<std::ofstream>(target.c_str(), std::ios::out | std::ios::app);
     if (!opened->is_open()) ErrorExit("Error in SetStream : Unable to open " + target + " for writing");
     if (file) file->close();
     file = std::move(opened);
+    path = target;
     out = file.get();
 }
 
@@ -101,9 +109,10 @@ void DeleteData(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in : DeleteData : expects at least one argument.");
     if (FirstIsHelp(args))
-        ExitWithHelp("DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
-                     "memory.",
-                     2);
+        ExitWithHelp(
+            "DeleteData -help\n\n@DeleteData( data1 ... dataN ) removes a list of data structures from "
+            "memory.",
+            2);
     for (const ArgToken& a : args) SystemVar::deleteData(a.first);
 }
 
@@ -111,10 +120,11 @@ void CreateVar(ArgTokenList& args)
 {
     if (args.empty()) ErrorExit("Error in CreateVar: expects at least one argument.");
     if (FirstIsHelp(args))
-        ExitWithHelp("CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
-                     "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
-                     "any preceeding flags.\n",
-                     1);
+        ExitWithHelp(
+            "CreateVar -help\n\n@CreateVar( ... ) takes a list of one or more variables,\neach followed by "
+            "its new value, and creates the variables.\nUnlike most functions, CreateVar does not require "
+            "any preceeding flags.\n",
+            1);
     if (args.size() % 2 != 0) ErrorExit("Error in CreateVar: You do not have and even number of arguments.");
     for (std::size_t i = 0; i < args.size(); i += 2) {
         const std::string& name = args[i].first;
@@ -128,9 +138,10 @@ void SeedRNG(ArgTokenList& args)
 {
     if (!args.empty()) {
         if (FirstIsHelp(args))
-            ExitWithHelp("SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
-                         "seed.",
-                         2);
+            ExitWithHelp(
+                "SeedRNG -help\n\n@SeedRNG() resets the random number generators with\ncurrent value of "
+                "seed.",
+                2);
         ErrorExit("Error in SeedRNG: no arguments expected.");
     }
     program::mainPgm->setAllSeeds();
@@ -168,9 +179,10 @@ void FileReset(ArgTokenList& args)
 std::string Num2Int(ArgTokenList& args)
 {
     if (args.size() == 1 && FirstIsHelp(args))
-        ExitWithHelp("Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
-                     "functions, Num2Int does not require any preceeding flags.\n",
-                     1);
+        ExitWithHelp(
+            "Num2Int -help\n\n^Num2Int( ... ) converts a numerical string into an integer.\nUnlike most "
+            "functions, Num2Int does not require any preceeding flags.\n",
+            1);
     if (args.size() != 1) ErrorExit("Error in Num2Int: expects exactly one argument.");
     return std::to_string(from_string<int>(args[0].first));
 }
@@ -212,6 +224,8 @@ std::string PickSeq(ArgTokenList& args)
         sum += p;
     }
     if (std::fabs(sum) < FloatTolerance) return names[uniformPick(n)];
+    // Weights that overflow to an infinite total leave nothing to choose by.
+    if (!std::isfinite(sum)) ErrorExit("Error in PickSeq algorithm.");
 
     const double u = pickSeqDraw();
     double x = std::min(sum, u * sum);
@@ -219,12 +233,12 @@ std::string PickSeq(ArgTokenList& args)
         x -= probs[j];
         if (x <= 0) return names[j];
     }
-    // Rounding can leave a little above 0 after the last subtraction; the
-    // deviate then lies at the very top of the range, which belongs to the
-    // last string that can be chosen at all.
+    // Rounding can leave a little above 0 after the last subtraction of a
+    // finite total; the deviate then lies at the very top of the range, which
+    // belongs to the last string that can be chosen at all.
     for (std::size_t j = n; j-- > 0;)
         if (probs[j] > 0) return names[j];
-    // Not reached: a sum of at least 1e-8 has a positive weight in it.
+    // Not reached: a finite sum of at least 1e-8 has a positive weight in it.
     ErrorExit("Error in PickSeq algorithm.");
 }
 
@@ -242,8 +256,8 @@ void SetStream(ArgTokenList& args)
         return c;
     }();
     ComL.Process(args);
-    redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile);
+    redirect(StdOutFile.value, Output::StdOut, Output::StdOutFile, Output::StdOutPath);
     keepErrorFileInOrder();
-    redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile);
+    redirect(StdErrFile.value, Output::StdErr, Output::StdErrFile, Output::StdErrPath);
     keepErrorFileInOrder();
 }

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/error_report.h"
+
 std::ostream* Output::StdOut = nullptr;
 std::ostream* Output::StdErr = nullptr;
 std::unique_ptr<std::ofstream> Output::StdOutFile;
 std::unique_ptr<std::ofstream> Output::StdErrFile;
+std::string Output::StdOutPath;
+std::string Output::StdErrPath;
 
 void Output::UseStandardStreams()
 {
@@ -25,6 +29,19 @@ void Output::FlushAll()
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    CheckWritten(StdOutFile.get(), StdOutPath);
+    CheckWritten(StdErrFile.get(), StdErrPath);
+}
+
+void Output::CheckWritten(const std::ofstream* file, const std::string& path)
+{
+    if (!file || !file->fail()) return;
+    // The redirected outputs may be the failed file itself, so the report goes
+    // to the real standard error; the process then ends without flushing the
+    // failed file again.
+    std::cerr << ErrorText("Error: unable to write redirected output to " + path) << std::flush;
+    std::fflush(nullptr);
+    std::exit(1);
 }
 
 void Output::Exit(int status)

@@ -15,7 +15,12 @@ ProgramState::ProgramState()
 {
     for (Noise* n : {&ConnNoise, &SeqNoise, &PickSeqNoise, &ResetNoise, &TieNoise, &WeightNoise})
         n->initialised = 0;
-    Current = this;
+    if (!Current) Current = this;
+}
+
+ProgramState::~ProgramState()
+{
+    if (Current == this) Current = nullptr;
 }
 
 void ProgramState::setAllSeeds()

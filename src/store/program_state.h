@@ -27,10 +27,13 @@ public:
     static bool isUserNoiseInit;
     static Noise SynNoise;
 
-    // The running program object; set when it is constructed.
+    // The running program object: the first one constructed, until it is
+    // destroyed. Objects made while it runs (a test's local program) leave it
+    // in place, so it never points at an object that is gone.
     static ProgramState* Current;
 
     ProgramState();
+    ~ProgramState();
 
     // Resets all eight generators of the system from the variable `seed`.
     void setAllSeeds();

@@ -44,6 +44,17 @@ TEST_F(ProgramTest, ConstructorLeavesGeneratorsUnseededAndRegistersTheBuiltIns)
     for (const char* name : {"Calc", "GetVar", "If"}) EXPECT_EQ(SystemVar::GetVarType(name), '^') << name;
 }
 
+TEST_F(ProgramTest, AnotherProgramObjectLeavesTheRunningOneInPlace)
+{
+    ASSERT_EQ(ProgramState::Current, program::mainPgm);
+    {
+        const program local;
+        EXPECT_EQ(ProgramState::Current, program::mainPgm);
+    }
+    // The commands still draw from the running program's generators.
+    EXPECT_EQ(ProgramState::Current, program::mainPgm);
+}
+
 TEST_F(ProgramTest, SetAllSeedsRestartsEveryGeneratorFromTheSignExtendedSeed)
 {
     program& pgm = *program::mainPgm;

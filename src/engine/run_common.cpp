@@ -1,0 +1,29 @@
+// Shared parts of @Train and @Test.
+#include "engine/run_common.h"
+
+#include <iterator>
+#include <ostream>
+
+#include "core/error_report.h"
+#include "core/output.h"
+#include "network/network_state.h"
+#include "store/program_state.h"
+
+void RequireTrainableNetwork(const std::string& command)
+{
+    if (!ProgramState::Current->isNetworkCreated)
+        ErrorExit("Error: You must call @CreateNetwork() before you can Train or Test.");
+    CheckNetworkSize(command);
+}
+
+void CollectIzhRows(Matrix& V, Matrix& U, Matrix& izhV, Matrix& izhU, bool tracking)
+{
+    if (tracking) {
+        izhV.insert(izhV.end(), std::make_move_iterator(V.begin()), std::make_move_iterator(V.end()));
+        izhU.insert(izhU.end(), std::make_move_iterator(U.begin()), std::make_move_iterator(U.end()));
+    }
+    V.clear();
+    U.clear();
+}
+
+void PrintProgress(long long n) { *Output::StdOut << n << " " << std::flush; }

@@ -1,0 +1,132 @@
+// Test helper: small networks built by hand in the engine's network state
+// (populations, synapse and neuron types under fresh names, synapses with
+// given presynaptic neurons, delays, weights, kinds and types), and a quiet
+// reset of short-term state without reset activity.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "app/variables.h"
+#include "core/output.h"
+#include "engine/integration.h"
+#include "model/population.h"
+#include "model/synapse_type.h"
+#include "network/network_state.h"
+#include "store/network_globals.h"
+#include "store/program_state.h"
+#include "store/system_var.h"
+
+namespace testnet {
+
+enum Kind { Exc = 0, InhDiv = 1, InhSub = 2 };
+
+struct SynSpec {
+    std::uint32_t pre, post, delay;
+    float weight;
+    Kind kind;
+    SynapseType* type;
+};
+
+inline std::string freshName(const char* stem)
+{
+    static int counter = 0;
+    return std::string(stem) + std::to_string(++counter);
+}
+
+// A synapse type registered under a fresh name (transmitProb = 1 - failRate).
+inline SynapseType* synapseType(LearningRuleType rule, float mu, std::uint32_t R, float alpha, float Ksyn = 1.0f,
+                                float failRate = 0.0f)
+{
+    return &SynapseType::addMember(freshName("testSyn"), rule, mu, R, alpha, Ksyn, failRate, "default", "default");
+}
+
+inline NeuronType* neuronType(bool divisive = false)
+{
+    return &NeuronType::addMember(freshName("testNeuron"), !divisive, divisive, ThresholdType::Simple);
+}
+
+// Builds the network state for n neurons with the synapses given, which
+// must be listed by postsynaptic neuron in ascending order: the fan-in of
+// each neuron in the order given, the outgoing index in the same (wiring)
+// order. The populations must be in Population::Member already.
+inline void build(std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, const std::vector<SynSpec>& specs)
+{
+    ni = n;
+    minAxonalDelay = minD;
+    maxAxonalDelay = maxD;
+    DeAllocateMemory();
+    AllocateMemory();
+    StartNeuron = 0;
+    EndNeuron = n - 1;
+    for (const SynSpec& s : specs) {
+        FanInCon[s.post] += 1;
+        FanOutCon(s.pre, s.delay - 1) += 1;
+    }
+    MakeSynapseRows("test");
+    FillFanOutMatrices();
+    Wiring wiring;
+    std::vector<std::uint32_t> placed(n, 0);
+    for (const SynSpec& s : specs) {
+        const std::uint32_t index = inRowIndex(s.post) + placed[s.post]++;
+        DendriticSynapse& syn = synapse(index);
+        syn.weight = s.weight;
+        syn.postNeuron = s.post;
+        syn.setKind(s.kind == Exc, s.kind == InhDiv);
+        syn.setSynType(s.type);
+        SynPre[index] = s.pre;
+        wiring.place(index, s.delay - 1);
+    }
+    EnsureRuleStorage();
+}
+
+// The short-term state of a reset, without reset activity.
+inline void quietReset()
+{
+    Fired.reset(static_cast<std::size_t>(maxAxonalDelay) + 1, ni);
+    somaExc.assign(ni, 0.0f);
+    VarKConductanceArray.assign(ni, 0.0f);
+    zi.assign(ni, 0);
+    timeStep = 0;
+    for (DendriticSynapse& syn : inMatrix.records) syn.lastActivation = DendriticSynapse::NoActivation;
+    if (ActivationTimes.enabled()) ActivationTimes.enable(inMatrix.records.size());
+    resetDendriticQueues();
+}
+
+inline xInput input(std::uint32_t n, const std::vector<std::uint32_t>& driven)
+{
+    xInput in;
+    in.isDriven.assign(n, 0);
+    for (std::uint32_t i : driven) in.isDriven[i] = 1;
+    in.numDriven = static_cast<std::int64_t>(driven.size());
+    return in;
+}
+
+// Script variables registered with their defaults, the program object, the
+// generators seeded from `seed`, the network globals at their start-up
+// values, no populations; the network released after.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Output::UseStandardStreams();
+        RegisterScriptVariables();
+        if (!program::mainPgm) program::mainPgm = new program();
+        ProgramState::Current->setAllSeeds();
+        ProgramState::Current->areSeedsSet = true;
+        ResetNetworkGlobals();
+        Population::Member.clear();
+    }
+    void TearDown() override
+    {
+        DeAllocateMemory();
+        Population::Member.clear();
+        Output::UseStandardStreams();
+    }
+};
+
+}  // namespace testnet

@@ -1,0 +1,276 @@
+// The synaptic stage on networks of a few neurons: the trace bookkeeping of
+// a delivery (first delivery, rise windows, gaps, clamped levels), the
+// moving average, transmission failures and their draws, delay slots, the
+// input sums of the three kinds, external input, forgetting at time 0; and
+// each learning rule with its decay branch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/step_params.h"
+#include "engine/synaptic_activation.h"
+#include "network_fixture.h"
+
+namespace {
+
+using namespace testnet;
+
+class SynapticStage : public EngineTest {
+protected:
+    StepParams params;
+
+    // One population over n neurons and the synapses given; a quiet reset.
+    void make(std::uint32_t n, const std::vector<SynSpec>& specs, std::uint32_t minD = 1, std::uint32_t maxD = 1)
+    {
+        Population::Member.emplace_back(0, n - 1, neuronType());
+        build(n, minD, maxD, specs);
+        quietReset();
+        params = BuildStepParams();
+    }
+
+    // Delivers the spikes of `pres` from history entry `entry` at step t.
+    void deliverAt(std::int32_t t, std::vector<std::uint32_t> pres, std::size_t entry = 0,
+                   const xInput* in = nullptr)
+    {
+        timeStep = t;
+        for (std::size_t k = 0; k < Fired.size(); ++k) Fired[k].clear();
+        Fired[entry] = pres;
+        CalcSynapticActivation(params, Fired, in ? *in : xAllZeros);
+    }
+
+    // Neuron `post` fires at step t and the learning rule runs.
+    void learnAt(std::int32_t t, std::uint32_t post)
+    {
+        timeStep = t;
+        Fired[0] = {post};
+        SynapticModification(params);
+    }
+};
+
+TEST_F(SynapticStage, RiseWindowsAndGaps)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f, 2.0f);
+    make(2, {{0, 1, 1, 0.25f, Exc, type}});
+    DendriticSynapse& s = synapse(0);
+    s.zBarLevel = 700;  // left from before the reset
+    s.riseEnd = 55;
+    s.riseStart = 44;
+
+    const struct {
+        std::int32_t t;
+        int level, riseStart, riseEnd;
+    } deliveries[] = {
+        {5, 0, 44, 0},    // first delivery since the reset: level and window restart
+        {6, 0, 5, 8},     // 1 step later, no window open: the window starts at 5, ends at 6 + R - 1
+        {7, 0, 5, 9},     // inside the window: it is extended, its start kept
+        {12, 250, 5, 0},  // a gap of R + 2: level 1000 x alpha^2
+        {13, 250, 12, 15},
+        {13 + 3 + 600, 0, 12, 0},  // a gap far past the decay table
+    };
+    for (const auto& d : deliveries) {
+        deliverAt(d.t, {0});
+        EXPECT_EQ(s.lastActivation, d.t);
+        EXPECT_EQ(s.zBarLevel, d.level) << "t " << d.t;
+        EXPECT_EQ(s.riseStart, d.riseStart) << "t " << d.t;
+        EXPECT_EQ(s.riseEnd, d.riseEnd) << "t " << d.t;
+        EXPECT_EQ(sumwz[1], 0.5f);  // Ksyn x weight
+        EXPECT_EQ(sumwz[0], 0.0f);
+    }
+}
+
+// A decay factor above 1 lifts the decay table above 1; the level is held at
+// 1000 instead of overflowing the conversion.
+TEST_F(SynapticStage, LevelIsClampedForGrowingTraces)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 1.5f);
+    make(2, {{0, 1, 1, 1.0f, Exc, type}});
+    deliverAt(1, {0});
+    deliverAt(2, {0});  // a gap of R: fall(0) = 1
+    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+    deliverAt(400, {0});  // fall(397) = 1.5^397, beyond the range of int when multiplied
+    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+}
+
+TEST_F(SynapticStage, MovingAverage)
+{
+    SynapseType* type = synapseType(LearningRuleType::MvgAvg, 0.0f, 2, 0.99f);
+    make(2, {{0, 1, 1, 1.0f, Exc, type}});
+    ASSERT_EQ(SynMvgAvg.size(), 1u);
+    const float c = 1.0f - 0.99f;
+    const float* fall = type->zBarFallArray;
+    float m = c;  // none since the reset (dt > 499): 1 - alpha
+    deliverAt(10, {0});
+    EXPECT_EQ(SynMvgAvg[0], m);
+    m = c + 1.0f * m;  // dt 1 < R: (1 - alpha) + rise(0, 2) x mvg
+    deliverAt(11, {0});
+    EXPECT_EQ(SynMvgAvg[0], m);
+    m = c + fall[8] * m;  // dt 9 >= R: (1 - alpha) + fall(dt - R + 1) x mvg
+    deliverAt(20, {0});
+    EXPECT_EQ(SynMvgAvg[0], m);
+    m = c + fall[498] * m;  // dt 499
+    deliverAt(519, {0});
+    EXPECT_EQ(SynMvgAvg[0], m);
+    deliverAt(1019, {0});  // dt 500 > 499: restarts
+    EXPECT_EQ(SynMvgAvg[0], c);
+}
+
+TEST_F(SynapticStage, TransmissionDrawsAndFailures)
+{
+    SynapseType* sure = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f);   // tp exactly 1
+    SynapseType* never = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 1.0f);  // tp 0
+    SynapseType* free = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, -0.5f);  // tp 1.5
+    make(4, {{0, 1, 1, 0.5f, Exc, sure}, {0, 2, 1, 0.5f, Exc, never}, {0, 3, 1, 0.5f, Exc, free}});
+
+    Noise replay = DendriticSynapse::SynNoise;
+    deliverAt(3, {0});
+    // Two draws: one for the sure synapse, one for the failing one, none for tp above 1.
+    replay.TRandDbl();
+    replay.TRandDbl();
+    EXPECT_EQ(DendriticSynapse::SynNoise.TRandDbl(), replay.TRandDbl());
+
+    EXPECT_EQ(sumwz[1], 0.5f);
+    EXPECT_EQ(sumwz[2], 0.0f);  // a failed delivery changes nothing at all
+    EXPECT_EQ(sumwz[3], 0.5f);
+    EXPECT_EQ(synapse(inRowIndex(1)).lastActivation, 3);
+    EXPECT_EQ(synapse(inRowIndex(2)).lastActivation, DendriticSynapse::NoActivation);
+    EXPECT_EQ(synapse(inRowIndex(3)).lastActivation, 3);
+}
+
+TEST_F(SynapticStage, DelaySlotsAndKinds)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 3.0f);
+    make(3,
+         {{0, 1, 2, 0.5f, Exc, type}, {0, 1, 3, 0.25f, InhDiv, type}, {0, 2, 2, 1.0f, InhSub, type},
+          {0, 2, 3, 2.0f, Exc, type}},
+         2, 3);
+    const struct {
+        std::size_t entry;
+        float exc1, div1, sub2, exc2;
+    } cases[] = {
+        {0, 0, 0, 0, 0},        // the latest step's firing drives no slot below the shortest delay
+        {1, 1.5f, 0, 3.0f, 0},  // entry 1 drives delay 2
+        {2, 0, 0.75f, 0, 6.0f}, // entry 2 drives delay 3
+    };
+    for (const auto& c : cases) {
+        deliverAt(4, {0}, c.entry);
+        EXPECT_EQ(sumwz[1], c.exc1) << "entry " << c.entry;
+        EXPECT_EQ(sumwz_inhdiv[1], c.div1) << "entry " << c.entry;
+        EXPECT_EQ(sumwz_inhsub[2], c.sub2) << "entry " << c.entry;
+        EXPECT_EQ(sumwz[2], c.exc2) << "entry " << c.entry;
+    }
+}
+
+TEST_F(SynapticStage, ExternalInput)
+{
+    NeuronType* own = neuronType();
+    own->params["ExtExc"] = "-1";
+    Population::Member.emplace_back(0, 1, neuronType());
+    Population::Member.emplace_back(2, 3, own);
+    build(4, 1, 1, {});
+    quietReset();
+    const xInput in = input(4, {1, 2, 3});
+
+    SystemVar::SetFloatVar("ExtExc", 0.5f);
+    params = BuildStepParams();
+    deliverAt(1, {}, 0, &in);
+    EXPECT_EQ(sumwz, (std::vector<float>{0, 0.5f, 0, 0}));  // the type's own -1 adds nothing
+
+    SystemVar::SetFloatVar("ExtExc", 0.0f);
+    params = BuildStepParams();
+    deliverAt(2, {}, 0, &in);
+    EXPECT_EQ(sumwz, (std::vector<float>{0, 0, 0, 0}));
+}
+
+// At time 0 every call forgets the activations of the call before, so each
+// delivery at time 0 is a first delivery; at time 1 the trace rises.
+TEST_F(SynapticStage, TimeZeroForgets)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f);
+    make(2, {{0, 1, 1, 1.0f, Exc, type}});
+    deliverAt(0, {0});
+    deliverAt(0, {0});
+    EXPECT_EQ(synapse(0).riseEnd, 0);
+    deliverAt(0, {});
+    EXPECT_EQ(synapse(0).lastActivation, DendriticSynapse::NoActivation);
+    deliverAt(0, {0});
+    deliverAt(1, {0});
+    EXPECT_EQ(synapse(0).riseEnd, 3);
+    EXPECT_EQ(synapse(0).riseStart, 0);
+}
+
+// The decay branch for every rule, at and just below its bound; the rules'
+// own updates otherwise.
+TEST_F(SynapticStage, LearningRules)
+{
+    const float w = 0.5f, mu = 0.25f;
+    const struct {
+        LearningRuleType rule;
+        std::int32_t gap;  // steps from the delivery to the firing
+        float weight;
+    } cases[] = {
+        // dt - R >= fallCutOff (R 2, cut-off 499): decay, whatever the rule.
+        {LearningRuleType::PostSyn, 501, w - mu * w},
+        {LearningRuleType::MvgAvg, 501, w - mu * w},
+        {LearningRuleType::PostSynB, 501, w - mu * w},
+        {LearningRuleType::MultiActPostSyn, 501, w - mu * w},
+        {LearningRuleType::None, 501, w - mu * w},
+        // One step inside the bound: the rule's own update.
+        {LearningRuleType::PostSynB, 500, w},
+        {LearningRuleType::None, 500, w},
+        {LearningRuleType::PostSyn, 500, w + mu * (0.0f - w)},  // fall(498) is 0 in float
+        // Within the rise (rise(0, 1) = 1/2): PostSynB never potentiates.
+        {LearningRuleType::PostSyn, 1, w + mu * (0.5f - w)},
+        {LearningRuleType::PostSynB, 1, w},
+        {LearningRuleType::MvgAvg, 1, w + mu * (0.5f * 0.5f - w)},  // mvgAvg 1 - alpha after a first delivery
+        {LearningRuleType::MultiActPostSyn, 1, w + (0.5f - w) * mu},
+        // After the rise: fall(gap - R).
+        {LearningRuleType::PostSyn, 4, w + mu * (0.25f - w)},
+    };
+    for (const auto& c : cases) {
+        SynapseType* type = synapseType(c.rule, mu, 2, 0.5f);
+        type->learningRule = c.rule;
+        make(2, {{0, 1, 1, w, Exc, type}});
+        deliverAt(10, {0});
+        learnAt(10 + c.gap, 1);
+        EXPECT_EQ(synapse(0).weight, c.weight) << "rule " << static_cast<int>(c.rule) << " gap " << c.gap;
+        DeAllocateMemory();
+        Population::Member.clear();
+    }
+}
+
+// MultiActPostSyn: one update per stored activation time, oldest first; the
+// times older than the cut-off were dropped at the last delivery.
+TEST_F(SynapticStage, MultipleActivations)
+{
+    const float mu = 0.5f;
+    SynapseType* type = synapseType(LearningRuleType::MultiActPostSyn, mu, 2, 0.5f);
+    make(2, {{0, 1, 1, 0.0f, Exc, type}});
+    for (std::int32_t t : {3, 4, 5}) deliverAt(t, {0});
+    ASSERT_EQ(ActivationTimes.size(0), 3u);
+    learnAt(6, 1);
+    // The open window (start 4, end 6) gives Z = rise(0, 3) = 1 for every update.
+    float w = 0.0f;
+    for (int k = 0; k < 3; ++k) w = w + (1.0f - w) * mu;
+    EXPECT_EQ(synapse(0).weight, w);
+
+    deliverAt(600, {0});  // 600 - 3 > 499: the three old times go
+    EXPECT_EQ(ActivationTimes.size(0), 1u);
+}
+
+// After a reset a synapse not yet activated keeps the rise window of the
+// last trial; it counts as closed, so that no table is read before its start.
+TEST_F(SynapticStage, StaleRiseWindowAfterReset)
+{
+    const float mu = 0.5f;
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 20, 0.99f);
+    ASSERT_EQ(type->fallCutOff, 500);
+    make(2, {{0, 1, 1, 0.5f, Exc, type}});
+    DendriticSynapse& s = synapse(0);
+    s.riseStart = 45;
+    s.riseEnd = 50;
+    learnAt(3, 1);  // dt = 504, dt - R = 484 < 500: fall(484)
+    EXPECT_EQ(s.weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
+}
+
+}  // namespace
