@@ -109,8 +109,7 @@ Refusal field(const std::map<std::string, std::string>& fields, const std::strin
 {
     const auto it = fields.find(key);
     if (it == fields.end())
-        return refusal("In " + where + ": the " + argument + " argument of createPopulation has no '" + key +
-                       "' key");
+        return refusal("In " + where + ": the " + argument + " argument of createPopulation has no '" + key + "' key");
     value = it->second;
     return std::nullopt;
 }
@@ -126,8 +125,8 @@ Refusal shortList(const std::string& where, const std::string& key, std::size_t 
                   std::uint32_t last)
 {
     return refusal("In " + where + ": the '" + key + "' list has " + std::to_string(items) + " items for the " +
-                   std::to_string(static_cast<std::uint64_t>(last) - first + 1) + " neurons " +
-                   std::to_string(first) + ".." + std::to_string(last));
+                   std::to_string(static_cast<std::uint64_t>(last) - first + 1) + " neurons " + std::to_string(first) +
+                   ".." + std::to_string(last));
 }
 
 // Where a statement of a population file ends, as "population file F, line L".
@@ -165,8 +164,8 @@ Refusal checkTiling(const std::vector<Population>& populations, std::uint32_t ne
         if (k == 0 && p.firstNeuron != 0)
             return refusal("Neurons 1 through " + std::to_string(p.firstNeuron) + " are not in any populations ");
         if (k > 0 && p.firstNeuron < next)
-            return refusal("Neurons " + std::to_string(static_cast<std::uint64_t>(p.firstNeuron) + 1) +
-                           " through " + std::to_string(next) + " are in at least two different populations ");
+            return refusal("Neurons " + std::to_string(static_cast<std::uint64_t>(p.firstNeuron) + 1) + " through " +
+                           std::to_string(next) + " are in at least two different populations ");
         if (k > 0 && p.firstNeuron > next)
             return refusal("Neurons " + std::to_string(next + 1) + " through " + std::to_string(p.firstNeuron) +
                            " are not in any populations ");
@@ -332,8 +331,7 @@ Refusal TryReadPopulationFile(const std::string& name, PopulationBuild& build)
                 const std::string inner = open + 1 < last ? value.substr(open + 1, last - open - 1) : std::string();
                 if (Refusal error = split(inner, ',', kArgumentPairs, arguments)) return error;
             }
-            if (cmd != "createPopulation")
-                return refusal("Encountered unknown command '" + cmd + "' in " + name);
+            if (cmd != "createPopulation") return refusal("Encountered unknown command '" + cmd + "' in " + name);
             if (arguments.size() != 3)
                 return refusal("Expected 3 arguments in '" + cmd + "' and found " + std::to_string(arguments.size()) +
                                " in " + name);
@@ -362,8 +360,8 @@ void ReadPopulationFile(const std::string& name, PopulationBuild& build)
     if (const Refusal error = TryReadPopulationFile(name, build)) StatementErrorExit(*error);
 }
 
-Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const std::string& c,
-                              PopulationBuild& build, const std::string& where)
+Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const std::string& c, PopulationBuild& build,
+                              const std::string& where)
 {
     // The range (first argument), the fan-ins and the neuron type (second).
     std::map<std::string, std::string> fields;
@@ -382,8 +380,9 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
     // The range is checked before anything counts its neurons.
     const std::uint32_t first = from_string<unsigned int>(debracket(firstText, '{', '}'));
     const std::uint32_t last = from_string<unsigned int>(debracket(lastText, '{', '}'));
-    if (first < 1) return refusal("In " + where + ": the first neuron is " + std::to_string(first) +
-                                  "; neurons are counted from 1");
+    if (first < 1)
+        return refusal("In " + where + ": the first neuron is " + std::to_string(first) +
+                       "; neurons are counted from 1");
     if (last < first)
         return refusal("In " + where + ": the last neuron " + std::to_string(last) + " lies below the first neuron " +
                        std::to_string(first));
@@ -435,7 +434,8 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
         if (Refusal error = split(debracket(cItems[k], '[', ']'), ' ', "", preList)) return error;
         if (Refusal error = split(debracket(wItems[k], '[', ']'), ' ', "", weightList)) return error;
         if (Refusal error = split(debracket(aItems[k], '[', ']'), ' ', "", delayList)) return error;
-        if (preList.size() != fanIn[k]) return refusal("Connectivity vector wrong size for neuron " + std::to_string(i));
+        if (preList.size() != fanIn[k])
+            return refusal("Connectivity vector wrong size for neuron " + std::to_string(i));
         if (weightList.size() != preList.size())
             return refusal("Weight vector wrong size for neuron " + std::to_string(i));
         if (delayList.size() != preList.size())
@@ -446,9 +446,8 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
         for (std::size_t j = 0; j < preList.size(); ++j) {
             const std::uint32_t pre = from_string<unsigned int>(preList[j]);
             if (pre < 1 || pre > build.neurons)
-                return refusal("In " + where + ": neuron " + std::to_string(i + 1) +
-                               " has the pre-synaptic neuron " + std::to_string(pre) + ", outside 1.." +
-                               std::to_string(build.neurons));
+                return refusal("In " + where + ": neuron " + std::to_string(i + 1) + " has the pre-synaptic neuron " +
+                               std::to_string(pre) + ", outside 1.." + std::to_string(build.neurons));
             DendriticSynapse synapse;
             synapse.weight = from_string<float>(weightList[j]);
             const float a = from_string<float>(delayList[j]);
@@ -457,23 +456,22 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
                                std::to_string(i + 1) + " is negative");
             double steps = 0.0;
             if (!AxonalDelaySteps(a, deltaT, steps))
-                return refusal("In " + where + ": the axonal delay " + text(static_cast<double>(a)) +
-                               " of neuron " + std::to_string(i + 1) + " with deltaT " +
-                               text(static_cast<double>(deltaT)) +
+                return refusal("In " + where + ": the axonal delay " + text(static_cast<double>(a)) + " of neuron " +
+                               std::to_string(i + 1) + " with deltaT " + text(static_cast<double>(deltaT)) +
                                " does not come to a whole number of time-steps from 0 to 4294967295");
             std::uint32_t d = static_cast<std::uint32_t>(steps);
             if (d > MaxDelaySlots || static_cast<std::uint64_t>(build.neurons) * d > MaxDelayTableEntries)
-                return refusal("In " + where + ": the axonal delay " + text(static_cast<double>(a)) +
-                               " of neuron " + std::to_string(i + 1) + " comes to " + std::to_string(d) +
-                               " time-steps, too long for a network of " + std::to_string(build.neurons) +
-                               " neurons");
+                return refusal("In " + where + ": the axonal delay " + text(static_cast<double>(a)) + " of neuron " +
+                               std::to_string(i + 1) + " comes to " + std::to_string(d) +
+                               " time-steps, too long for a network of " + std::to_string(build.neurons) + " neurons");
             if (d == 0) {
                 if (static_cast<double>(a) <= FloatTolerance)
                     out << "WARNING: An axonal delay of " << static_cast<double>(a) << " was encountered." << std::endl;
                 else
                     out << "WARNING: An axonal delay of " << static_cast<double>(a) << " was encountered, which "
                         << "is less than half the simulation time-step of " << static_cast<double>(deltaT)
-                        << ". You might want to " << "use a smaller simulation time-step." << std::endl;
+                        << ". You might want to "
+                        << "use a smaller simulation time-step." << std::endl;
                 d = 1;
             }
             records.push_back(synapse);

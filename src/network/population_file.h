@@ -30,12 +30,12 @@
 struct PopulationBuild {
     explicit PopulationBuild(std::uint32_t neurons);
 
-    std::uint32_t neurons;                 // ni
-    std::vector<Population> populations;   // in the order of their createPopulation commands
-    std::vector<std::uint32_t> fanIn;      // (neurons) FanInCon
-    std::vector<std::uint32_t> rowStart;   // (neurons) first record of each neuron's row
-    std::vector<DendriticSynapse> records; // the synapses, row after row as declared
-    std::vector<std::uint32_t> pre;        // presynaptic neuron (0-based) of each record
+    std::uint32_t neurons;                  // ni
+    std::vector<Population> populations;    // in the order of their createPopulation commands
+    std::vector<std::uint32_t> fanIn;       // (neurons) FanInCon
+    std::vector<std::uint32_t> rowStart;    // (neurons) first record of each neuron's row
+    std::vector<DendriticSynapse> records;  // the synapses, row after row as declared
+    std::vector<std::uint32_t> pre;         // presynaptic neuron (0-based) of each record
     // Delay in steps of each record: the per-neuron delay lists, each
     // neuron's in the order of its row.
     std::vector<std::uint32_t> delay;
@@ -67,11 +67,9 @@ void ReadPopulationFile(const std::string& name, PopulationBuild& build);
 // Executes one createPopulation with the struct texts of its three
 // arguments; `where` names the file and line in the messages about ranges,
 // lists and delays.
-std::optional<StatementError> TryPopulatePopulation(const std::string& p, const std::string& n,
-                                                    const std::string& c, PopulationBuild& build,
-                                                    const std::string& where);
-void PopulatePopulation(const std::string& p, const std::string& n, const std::string& c,
-                        PopulationBuild& build);
+std::optional<StatementError> TryPopulatePopulation(const std::string& p, const std::string& n, const std::string& c,
+                                                    PopulationBuild& build, const std::string& where);
+void PopulatePopulation(const std::string& p, const std::string& n, const std::string& c, PopulationBuild& build);
 
 // The axonal delay in steps of a delay a given in the time unit of deltaT:
 // floor(a / deltaT + 0.5), the quotient in single precision and the rounding

@@ -93,8 +93,7 @@ void WeightAnalysis(ArgTokenList& args)
     int T = 0;
     if (!hasSequence) {
         if (used || loop || con != -1)
-            ErrorExit("Error in " + FunctionName +
-                      ": A sequence must be given if -unused, -loop, or -con are given.");
+            ErrorExit("Error in " + FunctionName + ": A sequence must be given if -unused, -loop, or -con are given.");
     } else {
         sequence = SystemVar::getSequence(name, FunctionName, ComL);
         T = static_cast<int>(sequence.size());
@@ -105,9 +104,9 @@ void WeightAnalysis(ArgTokenList& args)
     const int tol = Tol.value;
     if (tol < 0) ErrorExit("Error in " + FunctionName + ": Tolerance of " + std::to_string(tol) + " is invalid.", ComL);
     if (tol > 0 && con == -1)
-        ErrorExit("Error in " + FunctionName + ": Tolerance of " + std::to_string(tol) +
-                      " is invalid with no -con flag.",
-                  ComL);
+        ErrorExit(
+            "Error in " + FunctionName + ": Tolerance of " + std::to_string(tol) + " is invalid with no -con flag.",
+            ComL);
 
     // The included neurons, in increasing order.
     std::vector<std::uint32_t> included;
@@ -119,9 +118,9 @@ void WeightAnalysis(ArgTokenList& args)
         // Neurons that the network does not have cannot be chosen.
         const long long highest = highestIndex(sequence);
         if (highest >= static_cast<long long>(ni))
-            ErrorExit("Error in " + FunctionName + ": Sequence " + name + " names neuron " +
-                      std::to_string(highest) + ", but the network has only " + std::to_string(ni) +
-                      " neurons (0.." + std::to_string(ni - 1) + ").");
+            ErrorExit("Error in " + FunctionName + ": Sequence " + name + " names neuron " + std::to_string(highest) +
+                      ", but the network has only " + std::to_string(ni) + " neurons (0.." + std::to_string(ni - 1) +
+                      ").");
         const PtnSeq series = transposeMatrix<unsigned char>(UISeqToPtnSeq(sequence, 0));
         for (std::size_t n = 0; n < series.size(); ++n) {
             const auto& s = series[n];
@@ -186,8 +185,7 @@ void WeightAnalysis(ArgTokenList& args)
     if (con == -1 && used)
         out << " of neurons that fired from sequence " << name;
     else if (con >= 0)
-        out << " of neurons with " << (loop ? "loop" : "") << " context length " << con << " from sequence "
-            << name;
+        out << " of neurons with " << (loop ? "loop" : "") << " context length " << con << " from sequence " << name;
     out << " using " << bins << " bins.\n";
 
     if (Summary.value) {
@@ -196,12 +194,13 @@ void WeightAnalysis(ArgTokenList& args)
         out << "\n"
             << std::setw(15) << "Bin Center" << std::setw(15) << "Fraction of" << std::setw(15) << "Fraction of"
             << "\n"
-            << std::setw(15) << " " << std::setw(15) << "Included" << std::setw(15) << "Total" << "\n";
+            << std::setw(15) << " " << std::setw(15) << "Included" << std::setw(15) << "Total"
+            << "\n";
         out.setf(std::ios::fixed, std::ios::floatfield);
         out.setf(std::ios::showpoint);
         for (std::uint32_t b = 0; b < B; ++b)
-            out << std::setw(15) << centre[b] << std::setw(15) << includedFraction[b] << std::setw(15)
-                << allFraction[b] << "\n";
+            out << std::setw(15) << centre[b] << std::setw(15) << includedFraction[b] << std::setw(15) << allFraction[b]
+                << "\n";
         out << "\nFraction Included: " << (all != 0.0f ? counted / all : 0.0f);
         out.unsetf(std::ios::floatfield | std::ios::showpoint);
         out.setf(adjust, std::ios::adjustfield);

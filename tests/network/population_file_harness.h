@@ -68,7 +68,7 @@ struct Setup {
         RegisterScriptVariables();
         if (!program::mainPgm) program::mainPgm = new program();
         for (const auto& [name, exc, div] : {std::tuple{"fz_pyr", true, false}, std::tuple{"fz_bask", false, true},
-                                            std::tuple{"fz_olm", false, false}})
+                                             std::tuple{"fz_olm", false, false}})
             if (!NeuronType::Member.count(name)) NeuronType::addMember(name, exc, div, ThresholdType::Simple);
         if (!SynapseType::Member.count("fz_pyr_bask"))
             SynapseType::addMember("fz_pyr_bask", LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, "fz_pyr",

@@ -49,12 +49,12 @@ protected:
         RegisterScriptVariables();
         if (!program::mainPgm) program::mainPgm = new program();
         for (const auto& [name, exc, div] : {std::tuple{"pf_pyr", true, false}, std::tuple{"pf_bask", false, true},
-                                            std::tuple{"pf_olm", false, false}})
+                                             std::tuple{"pf_olm", false, false}})
             if (!NeuronType::Member.count(name)) NeuronType::addMember(name, exc, div, ThresholdType::Simple);
         // Two types for the pair bask -> pyr: the one whose name sorts last wins.
-        for (const auto& [name, pre, post] : {std::tuple{"pf_syn_pb", "pf_pyr", "pf_bask"},
-                                              std::tuple{"pf_syn_bp_a", "pf_bask", "pf_pyr"},
-                                              std::tuple{"pf_syn_bp_b", "pf_bask", "pf_pyr"}})
+        for (const auto& [name, pre, post] :
+             {std::tuple{"pf_syn_pb", "pf_pyr", "pf_bask"}, std::tuple{"pf_syn_bp_a", "pf_bask", "pf_pyr"},
+              std::tuple{"pf_syn_bp_b", "pf_bask", "pf_pyr"}})
             if (!SynapseType::Member.count(name))
                 SynapseType::addMember(name, LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, pre, post);
         SystemVar::SetIntVar("ni", static_cast<int>(Neurons));
@@ -146,14 +146,14 @@ TEST_F(PopulationFileTest, MalformedFilesAreRefusedBeforeAnythingIsStored)
         {"unassigned argument", "f.pop", P12 + N12 + "createPopulation(p, n, cc);\n",
          "Unspecified variable ' cc' passed to 'createPopulation' in f.pop"},
         {"name without value", "f.pop", P12 + "x =", "x has no assignment in f.pop"},
-        {"fan-in count", "f.pop",
-         P12 + "n = struct('fanin', {1}, 'type', {'pf_pyr', 'pf_pyr'});\n" + C12 + Make,
+        {"fan-in count", "f.pop", P12 + "n = struct('fanin', {1}, 'type', {'pf_pyr', 'pf_pyr'});\n" + C12 + Make,
          "Fan-in vector of incorrect size:\n  Size:     1\n  Expected: 2\n"},
         {"unknown type", "f.pop", P12 + "n = struct('fanin', {1, 1}, 'type', {'zz', 'zz'});\n" + C12 + Make,
          "Unknown neuron type 'zz'."},
         {"two types", "f.pop", P12 + "n = struct('fanin', {1, 1}, 'type', {'pf_pyr', 'pf_bask'});\n" + C12 + Make,
          "Only one neuron type is allowed in a population."},
-        {"connectivity length", "f.pop", P12 + "n = struct('fanin', {2, 1}, 'type', {'pf_pyr', 'pf_pyr'});\n" + C12 + Make,
+        {"connectivity length", "f.pop",
+         P12 + "n = struct('fanin', {2, 1}, 'type', {'pf_pyr', 'pf_pyr'});\n" + C12 + Make,
          "Connectivity vector wrong size for neuron 0"},
         {"weight length", "f.pop",
          P12 + N12 + "c = struct('c', {[2], [1]}, 'w', {[0.5 1], [0.5]}, 'a', {[100], [100]});\n" + Make,
@@ -194,7 +194,8 @@ TEST_F(PopulationFileTest, MalformedFilesAreRefusedBeforeAnythingIsStored)
                  "from 0 to 4294967295"},
         {"delay too long for the tables", "f.pop",
          P12 + N12 + "c = struct('c', {[2], [1]}, 'w', {[0.5], [0.5]}, 'a', {[1e10], [100]});\n" + Make,
-         Where + "the axonal delay 1e+10 of neuron 1 comes to 100000000 time-steps, too long for a network of 4 neurons"},
+         Where +
+             "the axonal delay 1e+10 of neuron 1 comes to 100000000 time-steps, too long for a network of 4 neurons"},
         {"struct head", "f.pop", "p = Struct('first', 1, 'last', 2);\n" + N12 + C12 + Make,
          "In statement 'Struct('first', 1, 'last', 2)', found 'Struct' where 'struct' was expected"},
         {"stray semicolon", "f.pop", P12 + ";;\n", "Unexpected ';' in population file f.pop,", 3},
@@ -218,8 +219,9 @@ TEST_F(PopulationFileTest, MalformedFilesAreRefusedBeforeAnythingIsStored)
         {"first file missing", "# list\nnothere.pop\n", "",
          "Unable to open population file nothere.pop in weight file net.txt"},
         {"trailing blank kept", "f.pop \n", P12, "Unable to open population file f.pop  in weight file net.txt"},
-        {"later file missing", "f.pop\nmissing.pop\n", P12, "Unable to locate population file missing.pop referenced "
-                                                             "in weight file net.txt"},
+        {"later file missing", "f.pop\nmissing.pop\n", P12,
+         "Unable to locate population file missing.pop referenced "
+         "in weight file net.txt"},
         {"directory as population file", "f.pop\nsub\n", P12,
          "Unable to locate population file sub referenced in weight file net.txt"},
     };
@@ -240,17 +242,19 @@ TEST_F(PopulationFileTest, DelaysThatDeltaTTurnsIntoNoStepCountAreRefused)
         float deltaT;
         const char* message;
     } rows[] = {
-        {0.0f, "the axonal delay 0 of neuron 1 with deltaT 0 does not come to a whole number of time-steps from 0 "
-               "to 4294967295"},
-        {-1.0f, "the axonal delay 100 of neuron 1 with deltaT -1 does not come to a whole number of time-steps from "
-                "0 to 4294967295"},
+        {0.0f,
+         "the axonal delay 0 of neuron 1 with deltaT 0 does not come to a whole number of time-steps from 0 "
+         "to 4294967295"},
+        {-1.0f,
+         "the axonal delay 100 of neuron 1 with deltaT -1 does not come to a whole number of time-steps from "
+         "0 to 4294967295"},
     };
     writeFile("net.txt", "f.pop\n");
     for (const auto& row : rows) {
         SystemVar::SetFloatVar("deltaT", row.deltaT);
         const std::string a = row.deltaT == 0.0f ? "0" : "100";
-        writeFile("f.pop", P12 + N12 + "c = struct('c', {[2], [1]}, 'w', {[0.5], [0.5]}, 'a', {[" + a +
-                               "], [100]});\n" + Make);
+        writeFile("f.pop",
+                  P12 + N12 + "c = struct('c', {[2], [1]}, 'w', {[0.5], [0.5]}, 'a', {[" + a + "], [100]});\n" + Make);
         EXPECT_EQ(read(), Where + row.message) << row.deltaT;
         EXPECT_TRUE(untouched());
     }
@@ -333,8 +337,7 @@ TEST_F(PopulationFileTest, SynapsesTakeKindAndTypeFromThePopulationsHoldingTheir
         {0, 3, false, false, "default", 1},     // olm -> pyr: none declared
         {1, 0, true, false, "default", 2},      // pyr -> pyr
         {2, 1, true, false, "pf_syn_pb", 1},    // pyr -> bask
-        {2, 0, true, false, "pf_syn_pb", 2},
-        {3, 2, false, true, "default", 1},      // bask -> olm
+        {2, 0, true, false, "pf_syn_pb", 2},   {3, 2, false, true, "default", 1},  // bask -> olm
     };
     std::size_t k = 0;
     for (std::uint32_t post = 0; post < Neurons; ++post)
@@ -378,9 +381,17 @@ TEST(AxonalDelaySteps, RoundsTheSingleQuotientToWholeStepsAndRefusesTheRest)
         double steps;
     };
     const Row rows[] = {
-        {100, 100, true, 1}, {30, 100, true, 0},  {50, 100, true, 1},     {150, 100, true, 2},
-        {0, 100, true, 0},   {0, -1, true, 0},    {249.9f, 100, true, 2}, {-100, 100, false, -1},
-        {100, -1, false, -100}, {1e30f, 100, false, std::floor(static_cast<double>(1e30f / 100.0f) + 0.5)}, {4294967295.0f * 100, 100, false, 4294967296.0},
+        {100, 100, true, 1},
+        {30, 100, true, 0},
+        {50, 100, true, 1},
+        {150, 100, true, 2},
+        {0, 100, true, 0},
+        {0, -1, true, 0},
+        {249.9f, 100, true, 2},
+        {-100, 100, false, -1},
+        {100, -1, false, -100},
+        {1e30f, 100, false, std::floor(static_cast<double>(1e30f / 100.0f) + 0.5)},
+        {4294967295.0f * 100, 100, false, 4294967296.0},
     };
     for (const Row& r : rows) {
         double steps = -7;
