@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -83,6 +84,11 @@ struct Setup {
         dir = made;
         writeFile(dir + "/a.pop", APop);
         writeFile(dir + "/b.pop", BPop);
+    }
+    ~Setup()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 };
 
