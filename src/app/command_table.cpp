@@ -22,6 +22,7 @@
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/create_network.h"
+#include "network/weight_analysis.h"
 #include "network/weights_file.h"
 
 namespace {
@@ -75,7 +76,7 @@ const CommandEntry Startup[] = {
 };
 
 const CommandEntry WeightAnalysisTable[] = {
-    // {"WeightAnalysis", WeightAnalysis, nullptr},
+    {"WeightAnalysis", WeightAnalysis, nullptr},
     {nullptr, nullptr, nullptr},
 };
 

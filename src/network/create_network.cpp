@@ -16,6 +16,7 @@
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
+#include "network/population_file.h"
 #include "network/weights_file.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
@@ -50,25 +51,6 @@ double normalHitProbability(double mean, double sd, double lo, double hi)
     if (!(a <= b)) return 0.0;
     const double scale = sd * std::sqrt(2.0);
     return 0.5 * (std::erfc((a - mean) / scale) - std::erfc((b - mean) / scale));
-}
-
-// The first data line of the file named by ReadWeights decides how it is
-// read: a number marks a weights file; anything else a network file of
-// population files. Lines are taken without their leading blanks, tabs and
-// line ends; empty lines and lines starting with "#", "%" or "/" are skipped.
-bool isWeightsFile(const std::string& name)
-{
-    std::ifstream in(name);
-    if (!in) ErrorExit("Unable to open weight file " + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t first = line.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) continue;
-        const char c = line[first];
-        if (c == '#' || c == '%' || c == '/') continue;
-        return isNumeric(line.substr(first));
-    }
-    return true;
 }
 
 }  // namespace
@@ -142,12 +124,10 @@ void CreateNetwork(ArgTokenList& args)
     std::ostream& out = *Output::StdOut;
     if (!readWeights.empty()) {
         out << "Using Weight File: " << readWeights << std::endl;
-        if (isWeightsFile(readWeights))
-            GetConnectivity(readWeights);
+        if (isSVNetworkFileType(readWeights))
+            ReadSVNetworkFile(readWeights);
         else
-            // A network file (a list of population files) is read here once
-            // its reader exists.
-            ErrorExit("Network files are not supported: " + readWeights);
+            GetConnectivity(readWeights);
     } else {
         double mean = MeanVal.value;
         if (std::fabs(mean + 1.0) < FloatTolerance) mean = SystemVar::GetFloatVar("wStart");

@@ -1,0 +1,1 @@
+p = struct('first', 1, 'last', 2);;;
