@@ -1,5 +1,7 @@
 # A first Solvane run: a random network of 200 neurons learns a sequence of
-# ten patterns and, prompted with its first two, recalls the rest.
+# ten patterns and, prompted with its first two, recalls the rest; then a
+# network of two neuron types, read from a network file of population files,
+# learns a shorter sequence, and the distribution of its weights is measured.
 @Echo( "Solvane example: " ^( Version ) )
 
 # The model. The first @SetVar creates the neuron type and the synapse type
@@ -41,3 +43,25 @@
 @SaveData( -from TestingBuffer -to testing.mat -matlab )
 @SaveData( -from SimBuffer -to sim.mat -matlab )
 @SaveWeights( -to weights.dat -MFiles )
+
+# Part two: a network described population by population. Two neuron types
+# (pyramidal cells that excite, basket cells that inhibit divisively) and the
+# synapse types between them; network.net names the population file
+# cells.m, which lists every neuron's inputs, weights and axonal delays.
+@CreateNeuronType( -name pyr )
+@CreateNeuronType( -name bask -excinhtype inhdiv )
+@CreateSynapseType( -name PyrToPyr -pre pyr -post pyr -params 4 mu 0.05 NMDArise 2 )
+@CreateSynapseType( -name PyrToBask -pre pyr -post bask -params 2 mu 0 )
+@SetVar( ni 60 )
+@CreateNetwork( -connfrom network.net )
+
+# Five patterns of five pyramidal cells, learnt, then recalled from the first.
+@MakeSequence( -name P -len 5 -non 5 )
+@Train( -name P -trials 10 -comp )
+@Test( -name P -Pend 1 -time 5 -comp )
+@Sim( -x TestingBuffer -y TrainingBuffer -win 1 )
+
+# How the weights into the cells that fired in training are distributed.
+@WeightAnalysis( -bins 5 -name TrainingBuffer -used )
+@SaveData( -from WeightBuffer -to weights_dist.dat )
+@SaveWeights( -to cells_weights.dat )
