@@ -318,13 +318,18 @@ protected:
         Population::Member.clear();
     }
 
-    // A random network of n neurons in two populations, with three synapse
-    // types, all three kinds of synapse and delays minD..maxD, built both in
-    // the engine's network state and in the reference.
-    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, bool oneType)
+    // A random network of n neurons in two populations, with the first
+    // typeCount synapse types below (or only type onlyType when it is not
+    // -1), all three kinds of synapse and delays minD..maxD, built both in
+    // the engine's network state and in the reference. The last three types
+    // decay so slowly that no decay-table entry is below 0.001 (cut-off 500):
+    // right after a reset their synapses are not yet in the decay branch, so
+    // the stale rise windows and activation times of the trial before matter.
+    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, int onlyType,
+               std::uint32_t typeCount)
     {
         const std::string tag = "ref" + std::to_string(round);
-        SynapseType* types[4] = {
+        SynapseType* types[7] = {
             &SynapseType::addMember(tag + "a", LearningRuleType::PostSyn, ties ? 0.0f : 0.05f, 3, 0.8f, 1.0f, 0.0f,
                                     "default", "default"),
             &SynapseType::addMember(tag + "b", LearningRuleType::MvgAvg, 0.1f, 2, 0.9f, 0.5f, 0.2f, "default",
@@ -333,7 +338,14 @@ protected:
                                     "default", "default"),
             &SynapseType::addMember(tag + "d", LearningRuleType::PostSyn, 0.1f, 12, 0.7f, 1.0f, 0.1f, "default",
                                     "default"),
+            &SynapseType::addMember(tag + "e", LearningRuleType::PostSyn, 0.1f, 20, 0.99f, 1.0f, 0.0f, "default",
+                                    "default"),
+            &SynapseType::addMember(tag + "f", LearningRuleType::MultiActPostSyn, 0.05f, 6, 0.995f, 1.0f, 0.1f,
+                                    "default", "default"),
+            &SynapseType::addMember(tag + "g", LearningRuleType::MvgAvg, 0.1f, 15, 0.99f, 0.5f, 0.0f, "default",
+                                    "default"),
         };
+        for (std::uint32_t k = 4; k < typeCount; ++k) EXPECT_EQ(types[k]->fallCutOff, 500);
         NeuronType& typeA = NeuronType::addMember(tag + "A", true, false, ThresholdType::Simple);
         typeA.params["ExtExc"] = "0.3";
         typeA.params["yDecay"] = "0.5";
@@ -369,7 +381,7 @@ protected:
                 s.weight = ties ? (uniform() < 0.5 ? 0.5f : 1.0f) : static_cast<float>(uniform());
                 const double u = uniform();
                 s.kind = u < 0.8 ? testnet::Exc : (u < 0.9 ? testnet::InhDiv : testnet::InhSub);
-                s.type = types[ties || oneType ? 0 : below(4)];
+                s.type = types[ties ? 0 : (onlyType >= 0 ? static_cast<std::uint32_t>(onlyType) : below(typeCount))];
                 specs.push_back(s);
             }
         }
@@ -478,17 +490,23 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     // age past the decay table.
     const struct {
         std::uint32_t n, minD, maxD;
-        bool ties, oneType;  // oneType: every synapse PostSyn, the rows in blocks of one type
+        bool ties;
+        int onlyType;  // a PostSyn type: the rows in blocks of one type (-1: types mixed)
+        std::uint32_t typeCount;
         int steps, trial, modFrom;
     } rounds[] = {
-        {40, 1, 1, false, false, 300, 70, 0}, {120, 1, 3, false, false, 300, 70, 2},
-        {60, 2, 3, false, false, 300, 50, 0}, {90, 1, 2, true, false, 300, 70, 1},
-        {30, 1, 1, true, false, 200, 40, 0},  {40, 1, 2, false, false, 700, 700, 0},
-        {150, 1, 1, false, true, 300, 70, 0},
+        {40, 1, 1, false, -1, 4, 300, 70, 0}, {120, 1, 3, false, -1, 4, 300, 70, 2},
+        {60, 2, 3, false, -1, 4, 300, 50, 0}, {90, 1, 2, true, -1, 4, 300, 70, 1},
+        {30, 1, 1, true, -1, 4, 200, 40, 0},  {40, 1, 2, false, -1, 4, 700, 700, 0},
+        {150, 1, 1, false, 0, 4, 300, 70, 0},
+        // Slowly decaying types, trials short enough that the windows and
+        // times of one trial are still open at the start of the next.
+        {80, 1, 2, false, -1, 7, 400, 25, 0}, {150, 1, 1, false, 4, 7, 400, 25, 0},
+        {150, 1, 1, false, 3, 7, 400, 30, 0},
     };
     int round = 0;
     for (const auto& r : rounds) {
-        build(round, r.n, r.minD, r.maxD, r.ties, r.oneType);
+        build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount);
         const StepParams params = BuildStepParams();
         for (int step = 0; step < r.steps; ++step) {
             if (step % r.trial == 0) reset(params);
