@@ -518,11 +518,11 @@ protected:
     // right after a reset their synapses are not yet in the decay branch, so
     // the stale rise windows and activation times of the trial before matter.
     //
-    // Free-running (freeRunning set): three populations instead, a threshold
+    // Free-running (freeRunning set): four populations instead, a threshold
     // type with its own inhibition constants, K conductance and DGstrength,
-    // a divisive type whose driven neurons are forced, and an Izhikevich
-    // type; an extra feedback interneuron of twice the strength and
-    // interneuron learning; dendritic and shunting inhibition.
+    // a divisive type whose driven neurons are forced, and two Izhikevich
+    // types, one of them forcing; an extra feedback interneuron of twice the
+    // strength and interneuron learning; dendritic and shunting inhibition.
     void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, int onlyType,
                std::uint32_t typeCount, bool freeRunning = false)
     {
@@ -578,9 +578,14 @@ protected:
                 {"IzhF", "140"},  {"IzhIMult", "10"},   {"IzhVMax", "30"}, {"CAconst", "0.3"}, {"yDecay", "0.8"},
                 {"DGstrength", "0.5"}};
             for (const auto& [k, v] : izh) typeI.params[k] = v;
-            Population::Member.emplace_back(0, split - 1, &typeA);
-            Population::Member.emplace_back(split, 2 * split - 1, &typeD);
-            Population::Member.emplace_back(2 * split, n - 1, &typeI);
+            NeuronType& typeJ = NeuronType::addMember(tag + "J", true, false, ThresholdType::Simple);
+            typeJ.params = typeI.params;
+            typeJ.params.erase("DGstrength");  // driven neurons forced
+            const std::uint32_t quarter = n / 4;
+            Population::Member.emplace_back(0, quarter - 1, &typeA);
+            Population::Member.emplace_back(quarter, 2 * quarter - 1, &typeD);
+            Population::Member.emplace_back(2 * quarter, 3 * quarter - 1, &typeI);
+            Population::Member.emplace_back(3 * quarter, n - 1, &typeJ);
             Population::Member[0].fbInterneurons.emplace_back(1.0f, 1);
             Population::Member[0].fbInterneurons.back().mult = 2.0;
             SystemVar::SetFloatVar("lambdaFB", 0.05f);
