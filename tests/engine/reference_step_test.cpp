@@ -1,18 +1,23 @@
-// A deliberately naive competitive step, written straight from the
-// description of the model with plain containers (synapse records with every
-// field, deques for the firing history, the dendritic queues and the
-// activation times, a full walk of the network to forget activations at time
-// 0), run beside the engine's step on random small networks for a few
-// hundred steps with resets, learning and ties. Every firing list, every
-// threshold, every somatic excitation and every synapse must agree bit for
-// bit after every step.
+// A deliberately naive competitive step and free-running step, written
+// straight from the description of the model with plain containers (synapse
+// records with every field, deques for the firing history, the dendritic
+// queues, the activation times and the interneuron delay lines, a full walk
+// of the network to forget activations at time 0), run beside the engine's
+// steps on random small networks for a few hundred steps with resets,
+// learning and ties. Every firing list, every threshold, every somatic
+// excitation and every synapse must agree bit for bit after every step; in
+// the free-running step also the dendritic excitation, the shunting
+// denominators, the K conductances, the Izhikevich values and the state of
+// every interneuron.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -46,11 +51,81 @@ struct Syn {
     const SynapseType* type = nullptr;
 };
 
+struct Inter {
+    std::vector<float> filter, delayed;
+    std::deque<double> buffer;
+    std::vector<float> weights;
+    float excDecay = 1, lastExcitation = -1, weightedActAvgAdj = 1;
+    std::uint32_t delay = 1, first = 0;
+    bool useWeightedActAvg = false;
+    double avgError = 0, activity = 0, rate = 0, avgRate = 0, mult = 1;
+
+    float step(float input)
+    {
+        buffer.push_front(input);
+        if (buffer.size() > delay) buffer.pop_back();
+        delayed.pop_back();
+        delayed.insert(delayed.begin(), static_cast<float>(buffer.back()));
+        double sum = 0;
+        for (std::size_t i = 0; i < filter.size(); ++i) sum += filter[i] * delayed[i];
+        float e = static_cast<float>(sum);
+        if (lastExcitation >= 0) e = e * excDecay + lastExcitation * (1 - excDecay);
+        lastExcitation = e;
+        return static_cast<float>(e * mult);
+    }
+    void fromFiring(const std::vector<std::uint32_t>& fired, std::uint32_t lo, std::uint32_t hi)
+    {
+        double sum = 0;
+        for (std::uint32_t i : fired)
+            if (i >= lo && i <= hi) sum += weights[i - first];
+        step(static_cast<float>(sum));
+    }
+    void fromInput(const xInput& input, std::uint32_t lo, std::uint32_t hi)
+    {
+        double sum = 0;
+        for (std::uint32_t i = lo; i <= hi; ++i)
+            if (input.isDriven[i]) sum += weights[i - first];
+        step(static_cast<float>(sum));
+    }
+    void learn(const std::vector<std::uint32_t>& fired, const std::vector<std::uint32_t>& targets, std::uint32_t lo,
+               std::uint32_t hi)
+    {
+        if (!(rate > static_cast<double>(1e-8f))) return;
+        double count = 0, D = 0;
+        for (std::uint32_t i : fired)
+            if (i >= lo && i <= hi) count += useWeightedActAvg ? weights[i - first] : 1.0;
+        if (useWeightedActAvg)
+            for (std::uint32_t j = lo; j <= hi; ++j) D += weights[j - first];
+        else
+            D = hi - lo + 1;
+        const double error = weightedActAvgAdj * (count / D) - activity;
+        avgError = avgRate * avgError + (1 - avgRate) * error;
+        for (std::uint32_t t : targets) {
+            if (t < lo || t > hi) continue;
+            weights[t - first] = static_cast<float>(weights[t - first] + rate * avgError);
+            if (weights[t - first] < 0) weights[t - first] = 0;
+        }
+    }
+};
+
+// The mult-weighted mean excitation of one kind of interneuron.
+inline float meanExcitation(const std::vector<Inter>& list)
+{
+    float S = 0, T = 0;
+    for (const Inter& in : list) S += static_cast<float>(in.mult), T += static_cast<float>(in.mult) * in.lastExcitation;
+    return T / S;
+}
+
 struct Pop {
-    std::uint32_t first, last;
+    std::uint32_t first = 0, last = 0;
     std::vector<float> filter;
-    float extExc, yDecay, dumpConst;
-    int dumpDendrite;
+    float extExc = 0, yDecay = 0, dumpConst = 0;
+    int dumpDendrite = 0;
+    // Read by the free-running step only.
+    float DG = 0, varK = 0, K0 = 0, KFB = 0, KFF = 0, CA = 0;
+    bool forceExt = false, divisive = false, izh = false;
+    float A = 0, B = 0, C = 0, D = 0, E = 0, F = 0, IMult = 0, VMax = 0;
+    std::vector<Inter> fb, ff;
 };
 
 struct Item {
@@ -67,6 +142,12 @@ struct Net {
     std::vector<std::deque<float>> q, qdiv, qsub;
     std::vector<char> zi;
     std::vector<Pop> pops;
+    // The free-running step.
+    std::vector<float> inhibition, varK, izhV, izhU;
+    float K0Dend = 0, KFBDend = 0, KFFDend = 0, denomMult = 1, theta = 0;
+    bool useDendInh = false, useSomaInh = false;
+    int curve = 0;  // 0 none, 1 E, 2 Log, 3 Rational
+    float threshA = 0, threshB = 0, threshC = 0, deltaT = 1, izhThresh = 1;
     int timeStep = 0;
     float Threshold = 0;
     long long tiesPicked = 0;
@@ -209,19 +290,7 @@ struct Net {
         dendExc = sumwz;
         enqueue();
         timeStep += 1;
-        for (const Pop& pop : pops) {
-            if (std::fabs(pop.yDecay) > 1e-8f) {
-                if (std::fabs(pop.dumpConst) > 1e-8f)
-                    for (std::uint32_t n : Fired[0])
-                        if (n >= pop.first && n <= pop.last) somaExc[n] -= pop.dumpConst;
-                for (std::uint32_t i = pop.first; i <= pop.last; ++i) somaExc[i] = pop.yDecay * somaExc[i];
-            } else {
-                for (std::uint32_t i = pop.first; i <= pop.last; ++i) somaExc[i] = 0;
-                if (std::fabs(pop.dumpConst) > 1e-8f)
-                    for (std::uint32_t n : Fired[0])
-                        if (n >= pop.first && n <= pop.last) somaExc[n] = -pop.dumpConst;
-            }
-        }
+        somaDecay();
         for (const Pop& pop : pops)
             for (std::uint32_t i = pop.first; i <= pop.last; ++i)
                 somaExc[i] += F(pop.filter, q[i]) - F(pop.filter, qsub[i]);
@@ -257,13 +326,143 @@ struct Net {
         if (synMod) modification();
     }
 
+    void somaDecay()
+    {
+        for (const Pop& pop : pops) {
+            if (std::fabs(pop.yDecay) > 1e-8f) {
+                if (std::fabs(pop.dumpConst) > 1e-8f)
+                    for (std::uint32_t n : Fired[0])
+                        if (n >= pop.first && n <= pop.last) somaExc[n] -= pop.dumpConst;
+                for (std::uint32_t i = pop.first; i <= pop.last; ++i) somaExc[i] = pop.yDecay * somaExc[i];
+            } else {
+                for (std::uint32_t i = pop.first; i <= pop.last; ++i) somaExc[i] = 0;
+                if (std::fabs(pop.dumpConst) > 1e-8f)
+                    for (std::uint32_t n : Fired[0])
+                        if (n >= pop.first && n <= pop.last) somaExc[n] = -pop.dumpConst;
+            }
+        }
+    }
+
+    // The dendritic stage of a free-running step and of a reset step.
+    void dendritic()
+    {
+        dendExc.assign(ni, 0);
+        for (const Pop& pop : pops) {
+            const float d = static_cast<float>(static_cast<double>(KFBDend) * meanExcitation(pop.fb) +
+                                               static_cast<double>(KFFDend) * meanExcitation(pop.ff) +
+                                               static_cast<double>(K0Dend));
+            for (std::uint32_t i = pop.first; i <= pop.last; ++i) {
+                const float s = sumwz[i];
+                if (std::fabs(s) > 1e-8f) {
+                    dendExc[i] = s;
+                    if (useDendInh) dendExc[i] = s / (s * denomMult + d);
+                }
+            }
+            if (pop.dumpDendrite > 0)
+                for (std::uint32_t n : Fired[0])
+                    if (n >= pop.first && n <= pop.last)
+                        q[n].assign(pop.filter.size(), 0), qdiv[n].assign(pop.filter.size(), 0),
+                            qsub[n].assign(pop.filter.size(), 0);
+        }
+        enqueue();
+    }
+
+    void present(const xInput& input, bool interneuronLearning, bool synMod)
+    {
+        for (Pop& pop : pops) {
+            for (Inter& in : pop.fb) in.fromFiring(Fired[0], pop.first, pop.last);
+            for (Inter& in : pop.ff) in.fromInput(input, pop.first, pop.last);
+        }
+        synapticActivation(input);
+        timeStep += 1;
+        dendritic();
+        somaDecay();
+
+        bool anyDiv = false;
+        for (const Pop& pop : pops) anyDiv = anyDiv || pop.divisive;
+        for (const Pop& pop : pops) {
+            const double T = (static_cast<double>(pop.KFF) * meanExcitation(pop.ff) + static_cast<double>(pop.K0)) +
+                             static_cast<double>(pop.KFB) * meanExcitation(pop.fb);
+            Threshold = static_cast<float>(T);
+            for (std::uint32_t i = pop.first; i <= pop.last; ++i) {
+                const float e = F(pop.filter, q[i]) - F(pop.filter, qsub[i]) + (input.isDriven[i] ? 1.0f : 0.0f) * pop.DG;
+                somaExc[i] += e;
+                if (useSomaInh) {
+                    inhibition[i] = static_cast<float>(e + T);
+                    if (anyDiv) inhibition[i] = F(pop.filter, qdiv[i]) + inhibition[i];
+                    if (pop.varK > 1e-8f) inhibition[i] = pop.varK * varK[i] + inhibition[i];
+                    somaExc[i] = inhibition[i] > 1e-8f ? somaExc[i] / inhibition[i] : 0;
+                }
+            }
+        }
+
+        zi.assign(ni, 0);
+        Fired.pop_back(), Fired.push_front({});
+        int n = 1;
+        double dt = deltaT;
+        if (deltaT > izhThresh) n = static_cast<int>(std::ceil(deltaT / izhThresh)), dt = deltaT / static_cast<float>(n);
+        for (const Pop& pop : pops) {
+            const float keep = 1 - pop.CA;
+            if (pop.izh) {
+                for (int sub = 0; sub < n; ++sub) {
+                    for (std::uint32_t i = pop.first; i <= pop.last; ++i) {
+                        float v = izhV[i], u = izhU[i];
+                        if (std::fabs(v - pop.VMax) < 1e-8f) u = u + pop.D, v = pop.C;
+                        izhV[i] = static_cast<float>(v + (0.04 * v * v + static_cast<double>(pop.E * v) + pop.F - u +
+                                                          static_cast<double>(pop.IMult * somaExc[i])) * dt);
+                        izhU[i] = static_cast<float>(u + static_cast<double>(pop.B * v - u) * pop.A * dt);
+                        if (sub == 0) varK[i] = keep * varK[i];
+                        if (izhV[i] > pop.VMax || (sub == 0 && pop.forceExt && input.isDriven[i])) {
+                            if (zi[i] == 0) varK[i] += pop.CA, fire(static_cast<int>(i));
+                            izhV[i] = pop.VMax;
+                        }
+                    }
+                }
+                continue;
+            }
+            for (std::uint32_t i = pop.first; i <= pop.last; ++i) {
+                varK[i] = keep * varK[i];
+                float thr = theta;
+                if (curve != 0 && izhV[i] == 1.0f) {
+                    const float U = izhU[i];
+                    if (curve == 1) thr = threshA * expf(-(threshB * U)) + threshC;
+                    if (curve == 2) thr = threshB + U > 0 ? threshC - logf(threshB + U) * threshA : 1.1f;
+                    if (curve == 3) thr = threshB + U != 0 ? threshA / (threshB + U) + threshC : 1.1f;
+                }
+                if (somaExc[i] > thr || (pop.forceExt && input.isDriven[i])) {
+                    varK[i] += pop.CA;
+                    fire(static_cast<int>(i));
+                    if (curve != 0) izhV[i] = 1, izhU[i] = 0;
+                    if (thr > somaExc[i]) somaExc[i] = thr;
+                } else if (curve != 0) {
+                    izhU[i] += 1;
+                }
+            }
+        }
+
+        if (interneuronLearning) {
+            std::vector<std::uint32_t> driven;
+            for (std::uint32_t i = 0; i < ni; ++i)
+                if (input.isDriven[i]) driven.push_back(i);
+            for (Pop& pop : pops) {
+                for (Inter& in : pop.fb) in.learn(Fired[0], Fired[1], pop.first, pop.last);
+                for (Inter& in : pop.ff) in.learn(Fired[0], driven, pop.first, pop.last);
+            }
+        }
+        if (synMod) modification();
+    }
+
     // The reset of short-term state with given reset patterns (one reset
     // step each; no interneurons, no dendritic inhibition).
     void reset(const std::vector<std::vector<std::uint32_t>>& patterns)
     {
         Fired.assign(maxD + 1, {});
         somaExc.assign(ni, 0);
+        varK.assign(ni, 0);
         timeStep = 0;
+        for (Pop& pop : pops)
+            for (auto* list : {&pop.fb, &pop.ff})
+                for (Inter& in : *list) in.delayed.assign(in.filter.size(), 0), in.lastExcitation = -1;
         for (auto& row : inMatrix)
             for (Syn& s : row) s.prevActivation = s.lastActivation, s.lastActivation = -501, s.activationTimes.clear();
         q.assign(ni, {}), qdiv.assign(ni, {}), qsub.assign(ni, {});
@@ -275,20 +474,13 @@ struct Net {
             zi.assign(ni, 0);
             Fired.pop_back(), Fired.push_front({});
             for (std::uint32_t n : pattern) zi[n] = 1, Fired[0].push_back(n);
+            for (Pop& pop : pops)
+                for (auto* list : {&pop.fb, &pop.ff})
+                    for (Inter& in : *list) in.fromFiring(Fired[0], pop.first, pop.last);
             xInput input;
             input.isDriven.assign(zi.begin(), zi.end());
             synapticActivation(input);
-            dendExc.assign(ni, 0);
-            for (const Pop& pop : pops) {
-                for (std::uint32_t i = pop.first; i <= pop.last; ++i)
-                    if (std::fabs(sumwz[i]) > 1e-8f) dendExc[i] = sumwz[i];
-                if (pop.dumpDendrite > 0)
-                    for (std::uint32_t n : Fired[0])
-                        if (n >= pop.first && n <= pop.last)
-                            q[n].assign(pop.filter.size(), 0), qdiv[n].assign(pop.filter.size(), 0),
-                                qsub[n].assign(pop.filter.size(), 0);
-            }
-            enqueue();
+            dendritic();
         }
     }
 };
@@ -318,13 +510,24 @@ protected:
         Population::Member.clear();
     }
 
-    // A random network of n neurons in two populations, with three synapse
-    // types, all three kinds of synapse and delays minD..maxD, built both in
-    // the engine's network state and in the reference.
-    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, bool oneType)
+    // A random network of n neurons in two populations, with the first
+    // typeCount synapse types below (or only type onlyType when it is not
+    // -1), all three kinds of synapse and delays minD..maxD, built both in
+    // the engine's network state and in the reference. The last three types
+    // decay so slowly that no decay-table entry is below 0.001 (cut-off 500):
+    // right after a reset their synapses are not yet in the decay branch, so
+    // the stale rise windows and activation times of the trial before matter.
+    //
+    // Free-running (freeRunning set): four populations instead, a threshold
+    // type with its own inhibition constants, K conductance and DGstrength,
+    // a divisive type whose driven neurons are forced, and two Izhikevich
+    // types, one of them forcing; an extra feedback interneuron of twice the
+    // strength and interneuron learning; dendritic and shunting inhibition.
+    void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, int onlyType,
+               std::uint32_t typeCount, bool freeRunning = false)
     {
-        const std::string tag = "ref" + std::to_string(round);
-        SynapseType* types[4] = {
+        const std::string tag = (freeRunning ? "free" : "ref") + std::to_string(round);
+        SynapseType* types[7] = {
             &SynapseType::addMember(tag + "a", LearningRuleType::PostSyn, ties ? 0.0f : 0.05f, 3, 0.8f, 1.0f, 0.0f,
                                     "default", "default"),
             &SynapseType::addMember(tag + "b", LearningRuleType::MvgAvg, 0.1f, 2, 0.9f, 0.5f, 0.2f, "default",
@@ -333,7 +536,14 @@ protected:
                                     "default", "default"),
             &SynapseType::addMember(tag + "d", LearningRuleType::PostSyn, 0.1f, 12, 0.7f, 1.0f, 0.1f, "default",
                                     "default"),
+            &SynapseType::addMember(tag + "e", LearningRuleType::PostSyn, 0.1f, 20, 0.99f, 1.0f, 0.0f, "default",
+                                    "default"),
+            &SynapseType::addMember(tag + "f", LearningRuleType::MultiActPostSyn, 0.05f, 6, 0.995f, 1.0f, 0.1f,
+                                    "default", "default"),
+            &SynapseType::addMember(tag + "g", LearningRuleType::MvgAvg, 0.1f, 15, 0.99f, 0.5f, 0.0f, "default",
+                                    "default"),
         };
+        for (std::uint32_t k = 4; k < typeCount; ++k) EXPECT_EQ(types[k]->fallCutOff, 500);
         NeuronType& typeA = NeuronType::addMember(tag + "A", true, false, ThresholdType::Simple);
         typeA.params["ExtExc"] = "0.3";
         typeA.params["yDecay"] = "0.5";
@@ -346,8 +556,57 @@ protected:
 
         Population::Member.clear();
         const std::uint32_t split = n / 3;
-        Population::Member.emplace_back(0, split - 1, &typeA);
-        Population::Member.emplace_back(split, n - 1, &typeB);
+        if (!freeRunning) {
+            Population::Member.emplace_back(0, split - 1, &typeA);
+            Population::Member.emplace_back(split, n - 1, &typeB);
+        } else {
+            typeA.params["DGstrength"] = "0.2";
+            typeA.params["K0"] = "0.3";
+            typeA.params["KFB"] = "0.5";
+            typeA.params["KFF"] = "0.25";
+            typeA.params["VarKConductance"] = "0.5";
+            typeA.params["CAconst"] = "0.2";
+            NeuronType& typeD = NeuronType::addMember(tag + "D", false, true, ThresholdType::Simple);
+            typeD.combinedFilter = {0.5f, 0.3f, 0.2f};
+            typeD.params["DumpDendrite"] = "1";
+            typeD.params["DumpConst"] = "0.1";
+            typeD.params["CAconst"] = "0.1";
+            NeuronType& typeI = NeuronType::addMember(tag + "I", true, false, ThresholdType::Simple);
+            typeI.combinedFilter = {0.7f, 0.3f};
+            const std::pair<const char*, const char*> izh[] = {
+                {"IzhA", "0.02"}, {"IzhB", "0.2"},      {"IzhC", "-65"},  {"IzhD", "8"},       {"IzhE", "5"},
+                {"IzhF", "140"},  {"IzhIMult", "10"},   {"IzhVMax", "30"}, {"CAconst", "0.3"}, {"yDecay", "0.8"},
+                {"DGstrength", "0.5"}};
+            for (const auto& [k, v] : izh) typeI.params[k] = v;
+            NeuronType& typeJ = NeuronType::addMember(tag + "J", true, false, ThresholdType::Simple);
+            typeJ.params = typeI.params;
+            typeJ.params.erase("DGstrength");  // driven neurons forced
+            const std::uint32_t quarter = n / 4;
+            Population::Member.emplace_back(0, quarter - 1, &typeA);
+            Population::Member.emplace_back(quarter, 2 * quarter - 1, &typeD);
+            Population::Member.emplace_back(2 * quarter, 3 * quarter - 1, &typeI);
+            Population::Member.emplace_back(3 * quarter, n - 1, &typeJ);
+            Population::Member[0].fbInterneurons.emplace_back(1.0f, 1);
+            Population::Member[0].fbInterneurons.back().mult = 2.0;
+            SystemVar::SetFloatVar("lambdaFB", 0.05f);
+            SystemVar::SetFloatVar("lambdaFF", 0.03f);
+            SystemVar::SetFloatVar("PyrToInternrnWtAdjDecay", 0.6f);
+            SystemVar::SetIntVar("FBInternrnAxonalDelay", 2);
+            SystemVar::SetFloatVar("InternrnExcDecay", 0.7f);
+            SystemVar::SetFloatVar("DenomMult", 0.5f);
+            SystemVar::SetFloatVar("theta", 0.3f);
+            SystemVar::SetFloatVar("deltaT", 1.5f);
+            SystemVar::SetFloatVar("IzhTimeThresh", 1.0f);
+            const int curve = round % 4;  // none, E, Log, Rational in turn
+            SystemVar::SetIntVar("useThreshE", curve == 1);
+            SystemVar::SetIntVar("useThreshLog", curve == 2);
+            SystemVar::SetIntVar("useThreshRational", curve == 3);
+            SystemVar::SetFloatVar("threshA", 0.5f);
+            SystemVar::SetFloatVar("threshB", curve == 2 ? -0.5f : 0.3f);
+            SystemVar::SetFloatVar("threshC", 0.2f);
+            K0Dend = 0.5f, KFBDend = 0.2f, KFFDend = 0.1f, useDendInh = true;
+            K0Soma = 0.1f, KFBSoma = 0.2f, KFFSoma = 0.3f, useSomaInh = true;
+        }
         SystemVar::SetFloatVar("ExtExc", 0.0f);
         SystemVar::SetFloatVar("DGstrength", 0.0f);
         SystemVar::SetFloatVar("yDecay", 0.0f);
@@ -369,7 +628,7 @@ protected:
                 s.weight = ties ? (uniform() < 0.5 ? 0.5f : 1.0f) : static_cast<float>(uniform());
                 const double u = uniform();
                 s.kind = u < 0.8 ? testnet::Exc : (u < 0.9 ? testnet::InhDiv : testnet::InhSub);
-                s.type = types[ties || oneType ? 0 : below(4)];
+                s.type = types[ties ? 0 : (onlyType >= 0 ? static_cast<std::uint32_t>(onlyType) : below(typeCount))];
                 specs.push_back(s);
             }
         }
@@ -395,10 +654,48 @@ protected:
 
         for (const Population& pop : Population::Member) {
             const NeuronType& t = *pop.neuronType;
-            net.pops.push_back({pop.firstNeuron, pop.lastNeuron, t.combinedFilter, t.getParameter<float>("ExtExc", 0),
-                                t.getParameter<float>("yDecay", 0), t.getParameter<float>("DumpConst", 0),
-                                t.getParameter<int>("DumpDendrite", 0)});
+            ref::Pop& r = net.pops.emplace_back();
+            r.first = pop.firstNeuron, r.last = pop.lastNeuron, r.filter = t.combinedFilter;
+            r.extExc = t.getParameter<float>("ExtExc", 0), r.yDecay = t.getParameter<float>("yDecay", 0);
+            r.dumpConst = t.getParameter<float>("DumpConst", 0), r.dumpDendrite = t.getParameter<int>("DumpDendrite", 0);
+            r.DG = t.getParameter<float>("DGstrength", 0), r.varK = t.getParameter<float>("VarKConductance", 0);
+            r.K0 = t.getParameter<float>("K0", K0Soma), r.KFB = t.getParameter<float>("KFB", KFBSoma);
+            r.KFF = t.getParameter<float>("KFF", KFFSoma), r.CA = t.getParameter<float>("CAconst", 0);
+            r.forceExt = t.getParameter<float>("ExtExc", 0) < 1e-8f && t.getParameter<float>("DGstrength", 0) < 1e-8f;
+            r.divisive = t.isInhDiv;
+            r.izh = t.params.count("IzhA") != 0;
+            r.A = t.getParameter<float>("IzhA", 0), r.B = t.getParameter<float>("IzhB", 0);
+            r.C = t.getParameter<float>("IzhC", 0), r.D = t.getParameter<float>("IzhD", 0);
+            r.E = t.getParameter<float>("IzhE", 0), r.F = t.getParameter<float>("IzhF", 0);
+            r.IMult = t.getParameter<float>("IzhIMult", 0), r.VMax = t.getParameter<float>("IzhVMax", 0);
+            // The interneurons as network creation left them.
+            for (auto [from, to] : {std::pair{&pop.fbInterneurons, &r.fb}, std::pair{&pop.ffInterneurons, &r.ff}}) {
+                for (const Interneuron& in : *from) {
+                    ref::Inter c;
+                    c.filter = in.filter, c.delayed = in.delayedInputs;
+                    c.buffer.assign(in.inputBuffer.begin(), in.inputBuffer.end());
+                    c.weights = in.weights, c.excDecay = in.excDecay, c.lastExcitation = in.lastExcitation;
+                    c.weightedActAvgAdj = in.weightedActAvgAdj, c.delay = in.maxTimeOffset, c.first = in.firstNeuron;
+                    c.useWeightedActAvg = in.useWeightedActAvg, c.avgError = in.avgError, c.activity = in.activity;
+                    c.rate = in.synModRate, c.avgRate = in.actAvgRate, c.mult = in.mult;
+                    to->push_back(c);
+                }
+            }
+            if (pop.neuronType->useIzh())
+                for (std::uint32_t i = pop.firstNeuron; i <= pop.lastNeuron; ++i) IzhV[i] = -65.0f, IzhU[i] = -13.0f;
         }
+        net.izhV = IzhV, net.izhU = IzhU;
+        net.inhibition.assign(ni, 0), net.varK.assign(ni, 0);
+        net.K0Dend = K0Dend, net.KFBDend = KFBDend, net.KFFDend = KFFDend, net.useDendInh = useDendInh;
+        net.useSomaInh = useSomaInh, net.denomMult = SystemVar::GetFloatVar("DenomMult");
+        net.theta = SystemVar::GetFloatVar("theta");
+        net.curve = SystemVar::GetIntVar("useThreshE") ? 1
+                    : SystemVar::GetIntVar("useThreshLog") ? 2
+                    : SystemVar::GetIntVar("useThreshRational") ? 3 : 0;
+        if (net.curve != 0)
+            net.threshA = SystemVar::GetFloatVar("threshA"), net.threshB = SystemVar::GetFloatVar("threshB"),
+            net.threshC = SystemVar::GetFloatVar("threshC");
+        net.deltaT = SystemVar::GetFloatVar("deltaT"), net.izhThresh = SystemVar::GetFloatVar("IzhTimeThresh");
         net.activity = activity;
         ProgramState::Current->areSeedsSet = true;
         net.synNoise = DendriticSynapse::SynNoise;
@@ -420,14 +717,24 @@ protected:
 
         Fired.reset(maxAxonalDelay + 1, ni);
         somaExc.assign(ni, 0.0f);
+        VarKConductanceArray.assign(ni, 0.0f);
         timeStep = 0;
         for (DendriticSynapse& syn : inMatrix.records) syn.lastActivation = DendriticSynapse::NoActivation;
         if (ActivationTimes.enabled()) ActivationTimes.enable(inMatrix.records.size());
         resetDendriticQueues();
+        for (Population& pop : Population::Member) {
+            for (Interneuron& in : pop.fbInterneurons) in.restart();
+            for (Interneuron& in : pop.ffInterneurons) in.restart();
+        }
         for (const auto& pattern : patterns) {
             zi.assign(ni, 0);
             Fired.advance();
             for (std::uint32_t n : pattern) zi[n] = 1, Fired[0].push_back(n);
+            for (Population& pop : Population::Member) {
+                const std::span<const std::uint32_t> fired(Fired[0].data(), Fired[0].size());
+                for (Interneuron& in : pop.fbInterneurons) in.calcExcitation(fired, pop.firstNeuron, pop.lastNeuron);
+                for (Interneuron& in : pop.ffInterneurons) in.calcExcitation(fired, pop.firstNeuron, pop.lastNeuron);
+            }
             xInput input;
             input.isDriven.assign(zi.begin(), zi.end());
             CalcSynapticActivation(params, Fired, input);
@@ -444,7 +751,7 @@ protected:
         return input;
     }
 
-    void compare(int round, int step)
+    void compare(int round, int step, bool freeRunning = false)
     {
         SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
         ASSERT_EQ(timeStep, net.timeStep);
@@ -455,6 +762,34 @@ protected:
             ASSERT_EQ(zi[i], net.zi[i]) << "neuron " << i;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(somaExc[i]), std::bit_cast<std::uint32_t>(net.somaExc[i]))
                 << "neuron " << i;
+        }
+        if (freeRunning) {
+            auto bits = [](const std::vector<float>& v) {
+                std::vector<std::uint32_t> b;
+                for (float x : v) b.push_back(std::bit_cast<std::uint32_t>(x));
+                return b;
+            };
+            ASSERT_EQ(bits(dendExc), bits(net.dendExc));
+            ASSERT_EQ(bits(Inhibition), bits(net.inhibition));
+            ASSERT_EQ(bits(VarKConductanceArray), bits(net.varK));
+            ASSERT_EQ(bits(IzhV), bits(net.izhV));
+            ASSERT_EQ(bits(IzhU), bits(net.izhU));
+            for (std::size_t p = 0; p < net.pops.size(); ++p) {
+                const Population& pop = Population::Member[p];
+                for (auto [mine, theirs] : {std::pair{&pop.fbInterneurons, &net.pops[p].fb},
+                                            std::pair{&pop.ffInterneurons, &net.pops[p].ff}}) {
+                    ASSERT_EQ(mine->size(), theirs->size());
+                    for (std::size_t k = 0; k < mine->size(); ++k) {
+                        const Interneuron& a = (*mine)[k];
+                        const ref::Inter& b = (*theirs)[k];
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.lastExcitation),
+                                  std::bit_cast<std::uint32_t>(b.lastExcitation)) << "population " << p;
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(a.avgError), std::bit_cast<std::uint64_t>(b.avgError))
+                            << "population " << p;
+                        ASSERT_EQ(bits(a.weights), bits(b.weights)) << "population " << p;
+                    }
+                }
+            }
         }
         for (std::uint32_t post = 0; post < ni; ++post) {
             for (std::uint32_t k = 0; k < FanInCon[post]; ++k) {
@@ -478,17 +813,23 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     // age past the decay table.
     const struct {
         std::uint32_t n, minD, maxD;
-        bool ties, oneType;  // oneType: every synapse PostSyn, the rows in blocks of one type
+        bool ties;
+        int onlyType;  // a PostSyn type: the rows in blocks of one type (-1: types mixed)
+        std::uint32_t typeCount;
         int steps, trial, modFrom;
     } rounds[] = {
-        {40, 1, 1, false, false, 300, 70, 0}, {120, 1, 3, false, false, 300, 70, 2},
-        {60, 2, 3, false, false, 300, 50, 0}, {90, 1, 2, true, false, 300, 70, 1},
-        {30, 1, 1, true, false, 200, 40, 0},  {40, 1, 2, false, false, 700, 700, 0},
-        {150, 1, 1, false, true, 300, 70, 0},
+        {40, 1, 1, false, -1, 4, 300, 70, 0}, {120, 1, 3, false, -1, 4, 300, 70, 2},
+        {60, 2, 3, false, -1, 4, 300, 50, 0}, {90, 1, 2, true, -1, 4, 300, 70, 1},
+        {30, 1, 1, true, -1, 4, 200, 40, 0},  {40, 1, 2, false, -1, 4, 700, 700, 0},
+        {150, 1, 1, false, 0, 4, 300, 70, 0},
+        // Slowly decaying types, trials short enough that the windows and
+        // times of one trial are still open at the start of the next.
+        {80, 1, 2, false, -1, 7, 400, 25, 0}, {150, 1, 1, false, 4, 7, 400, 25, 0},
+        {150, 1, 1, false, 3, 7, 400, 30, 0},
     };
     int round = 0;
     for (const auto& r : rounds) {
-        build(round, r.n, r.minD, r.maxD, r.ties, r.oneType);
+        build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount);
         const StepParams params = BuildStepParams();
         for (int step = 0; step < r.steps; ++step) {
             if (step % r.trial == 0) reset(params);
@@ -502,6 +843,47 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         EXPECT_GT(net.tiesPicked, r.ties ? 0 : -1);
         ++round;
     }
+}
+
+// The free-running step beside the reference in the same way, with
+// interneuron learning on and synaptic modification from a step of each
+// trial on; each round uses another threshold curve.
+TEST_F(ReferenceStep, FreeRunningStepMatchesBitForBit)
+{
+    const struct {
+        std::uint32_t n, minD, maxD;
+        int onlyType;
+        std::uint32_t typeCount;
+        int steps, trial, modFrom;
+    } rounds[] = {
+        {60, 1, 2, -1, 7, 300, 60, 1},
+        {90, 1, 1, -1, 4, 300, 40, 0},
+        {45, 2, 3, -1, 7, 300, 30, 2},
+        {120, 1, 1, 4, 7, 300, 50, 0},
+    };
+    const float K0Soma0 = K0Soma, KFBSoma0 = KFBSoma, KFFSoma0 = KFFSoma;
+    int round = 0;
+    std::size_t fired = 0;
+    for (const auto& r : rounds) {
+        build(round, r.n, r.minD, r.maxD, false, r.onlyType, r.typeCount, true);
+        const StepParams params = BuildStepParams();
+        Matrix V, U;
+        for (int step = 0; step < r.steps; ++step) {
+            if (step % r.trial == 0) reset(params);
+            const xInput input = randomInput();
+            const bool synMod = step % r.trial >= r.modFrom;
+            Present(params, input, V, U, true, synMod);
+            net.present(input, true, synMod);
+            compare(round, step, true);
+            if (HasFatalFailure()) break;
+            fired += Fired[0].size();
+        }
+        if (HasFatalFailure()) break;
+        ++round;
+    }
+    EXPECT_GT(fired, 0u);
+    K0Dend = KFBDend = KFFDend = 0.0f, useDendInh = false, useSomaInh = false;
+    K0Soma = K0Soma0, KFBSoma = KFBSoma0, KFFSoma = KFFSoma0;
 }
 
 }  // namespace

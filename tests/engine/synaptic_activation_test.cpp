@@ -249,7 +249,7 @@ TEST_F(SynapticStage, MultipleActivations)
     for (std::int32_t t : {3, 4, 5}) deliverAt(t, {0});
     ASSERT_EQ(ActivationTimes.size(0), 3u);
     learnAt(6, 1);
-    // The open window (start 4, end 6) gives Z = rise(0, 3) = 1 for every update.
+    // The open window (start 4, end 6) gives Z = rise(0, 6 - 4) = rise(0, R) = 1 for every update.
     float w = 0.0f;
     for (int k = 0; k < 3; ++k) w = w + (1.0f - w) * mu;
     EXPECT_EQ(synapse(0).weight, w);
