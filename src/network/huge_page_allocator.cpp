@@ -13,7 +13,7 @@
 namespace {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr bool MapsHugePages = true;
+#define SOLVANE_MAPS_HUGE_PAGES 1
 
 std::size_t mappedSize(std::size_t bytes) { return (bytes + HugePageSize - 1) & ~(HugePageSize - 1); }
 
@@ -35,34 +35,34 @@ void* mapAligned(std::size_t size)
     (void)madvise(block, size, MADV_HUGEPAGE);
     return block;
 }
-#else
-constexpr bool MapsHugePages = false;
 #endif
 
 }  // namespace
 
 void* AllocateHugePageBacked(std::size_t bytes)
 {
-    if (!MapsHugePages || bytes < HugePageSize) return ::operator new(bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes > std::numeric_limits<std::size_t>::max() - 2 * HugePageSize) throw std::bad_alloc();
-    // Out of memory: the new handler is called until it gives up, as in operator new.
-    for (;;) {
-        if (void* block = mapAligned(mappedSize(bytes))) return block;
-        const std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
+#ifdef SOLVANE_MAPS_HUGE_PAGES
+    if (bytes >= HugePageSize) {
+        if (bytes > std::numeric_limits<std::size_t>::max() - 2 * HugePageSize) throw std::bad_alloc();
+        // Out of memory: the new handler is called until it gives up, as in operator new.
+        for (;;) {
+            if (void* block = mapAligned(mappedSize(bytes))) return block;
+            const std::new_handler handler = std::get_new_handler();
+            if (!handler) throw std::bad_alloc();
+            handler();
+        }
     }
 #endif
+    return ::operator new(bytes);
 }
 
 void ReleaseHugePageBacked(void* block, std::size_t bytes) noexcept
 {
-    if (!MapsHugePages || bytes < HugePageSize) {
-        ::operator delete(block);
+#ifdef SOLVANE_MAPS_HUGE_PAGES
+    if (bytes >= HugePageSize) {
+        munmap(block, mappedSize(bytes));
         return;
     }
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    munmap(block, mappedSize(bytes));
 #endif
+    ::operator delete(block, bytes);
 }
