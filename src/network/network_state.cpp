@@ -38,10 +38,10 @@ void (*ShortTermResetHook)() = nullptr;
 
 namespace {
 
-template <class T>
-void releaseVector(std::vector<T>& v)
+template <class T, class Alloc>
+void releaseVector(std::vector<T, Alloc>& v)
 {
-    std::vector<T>().swap(v);
+    std::vector<T, Alloc>().swap(v);
 }
 
 constexpr std::uint64_t IndexLimit = 0xFFFFFFFFull;  // synapse indices are 32-bit

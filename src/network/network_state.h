@@ -31,6 +31,9 @@
 // (excitatory, divisive, subtractive), newest first, as rings over one flat
 // array each, all three of a neuron sharing one length and one head.
 //
+// The records and the outgoing index, which the time step reads at random,
+// are backed by huge pages (see huge_page_allocator.h).
+//
 // Per-neuron arrays are std::vector; "absent" in the model reads as empty.
 #pragma once
 
@@ -42,6 +45,7 @@
 
 #include "model/x_input.h"
 #include "network/dendritic_synapse.h"
+#include "network/huge_page_allocator.h"
 #include "store/network_globals.h"
 
 
@@ -53,7 +57,7 @@ extern std::vector<std::uint32_t> FanInCon;
 
 // The synapse records grouped by postsynaptic neuron.
 struct InMatrix {
-    std::vector<DendriticSynapse> records;  // every synapse of the network
+    HugePageVector<DendriticSynapse> records;  // every synapse of the network
     std::vector<std::uint32_t> rowStart;    // (ni) first record of each row
 
     // Row post: FanInCon[post] records.
@@ -88,7 +92,7 @@ extern FanOutTable FanOutCon;
 
 // The outgoing index.
 struct OutMatrix {
-    std::vector<std::uint32_t> index;      // synapse indices, slot after slot
+    HugePageVector<std::uint32_t> index;   // synapse indices, slot after slot
     std::vector<std::uint32_t> slotStart;  // rows*slots + 1 offsets into index
     std::uint32_t slots = 0;
 
