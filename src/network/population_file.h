@@ -23,6 +23,7 @@
 
 #include "model/population.h"
 #include "network/dendritic_synapse.h"
+#include "network/huge_page_allocator.h"
 #include "network/population_statements.h"
 
 // What the population files have declared so far, for a network of
@@ -34,7 +35,7 @@ struct PopulationBuild {
     std::vector<Population> populations;    // in the order of their createPopulation commands
     std::vector<std::uint32_t> fanIn;       // (neurons) FanInCon
     std::vector<std::uint32_t> rowStart;    // (neurons) first record of each neuron's row
-    std::vector<DendriticSynapse> records;  // the synapses, row after row as declared
+    HugePageVector<DendriticSynapse> records;  // the synapses, row after row as declared
     std::vector<std::uint32_t> pre;         // presynaptic neuron (0-based) of each record
     // Delay in steps of each record: the per-neuron delay lists, each
     // neuron's in the order of its row.
