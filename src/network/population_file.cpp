@@ -34,9 +34,6 @@ constexpr std::uint64_t MaxDelayTableEntries = std::uint64_t{1} << 28;
 // Synapse indices are 32-bit.
 constexpr std::uint64_t MaxSynapses = 0xFFFFFFFFull;
 
-// The pairs that keep a command's arguments together.
-constexpr const char* kArgumentPairs = "''\"\"[](){}";
-
 template <class T>
 std::string text(const T& value)
 {
@@ -46,16 +43,6 @@ std::string text(const T& value)
 }
 
 StatementError refusal(const std::string& message) { return StatementError{message, 2}; }
-
-// Removes blanks, tabs, carriage returns and line feeds at both ends.
-std::string trimmed(const std::string& s)
-{
-    constexpr const char* blanks = " \t\r\n";
-    const std::size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    const std::size_t last = s.find_last_not_of(blanks);
-    return s.substr(first, last - first + 1);
-}
 
 // A line of a network file without its leading blanks, tabs and line ends;
 // false for a line that is empty then or starts with "#", "%" or "/".
@@ -322,15 +309,9 @@ Refusal TryReadPopulationFile(const std::string& name, PopulationBuild& build)
 
         if (key.empty()) {
             if (value.size() <= 1) continue;
-            const std::size_t open = value.find('(');
-            const std::string cmd = value.substr(0, open);
+            std::string cmd;
             std::vector<std::string> arguments;
-            if (open != std::string::npos) {
-                // The arguments lie between the "(" and the last character (its ")").
-                const std::size_t last = value.size() - 1;
-                const std::string inner = open + 1 < last ? value.substr(open + 1, last - open - 1) : std::string();
-                if (Refusal error = split(inner, ',', kArgumentPairs, arguments)) return error;
-            }
+            if (Refusal error = TrySplitCall(value, cmd, arguments)) return error;
             if (cmd != "createPopulation") return refusal("Encountered unknown command '" + cmd + "' in " + name);
             if (arguments.size() != 3)
                 return refusal("Expected 3 arguments in '" + cmd + "' and found " + std::to_string(arguments.size()) +

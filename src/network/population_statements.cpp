@@ -1,4 +1,5 @@
-// The statement reader of population files, the struct parser and debracket.
+// The statement reader of population files, the call splitter, the struct
+// parser, trimming and debracket.
 #include "network/population_statements.h"
 
 #include <cstddef>
@@ -19,8 +20,8 @@ constexpr std::string_view kSeparators = " ;{}[]=()";
 // The calculator's operator characters other than "%": a statement whose
 // last character outside brackets is one of them goes on past the line end.
 constexpr std::string_view kOperators = ",+-*/^!&|=<>~";
-// The pairs that keep the items of a struct together.
-constexpr const char* kStructPairs = "''\"\"[](){}";
+// The pairs that keep the items of a call (a struct or a command) together.
+constexpr const char* kCallPairs = "''\"\"[](){}";
 
 bool isEof(Traits::int_type c)
 {
@@ -49,16 +50,6 @@ char closerOf(char open)
     case '(': return ')';
     default: return '}';
     }
-}
-
-// Removes blanks, tabs, carriage returns and line feeds at both ends.
-std::string trimmed(const std::string& text)
-{
-    constexpr const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
 }
 
 // Reads up to and including the next line feed; false when the stream ends
@@ -202,19 +193,35 @@ MatlabStatement ReadMATLABcommand(std::istream& in, const std::string& fileName)
     return statement;
 }
 
+std::string trimmed(const std::string& text)
+{
+    constexpr const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<StatementError> TrySplitCall(const std::string& text, std::string& head,
+                                           std::vector<std::string>& items)
+{
+    const std::size_t open = text.find('(');
+    head = text.substr(0, open);
+    items.clear();
+    if (open == std::string::npos) return std::nullopt;
+    const std::size_t last = text.size() - 1;
+    const std::string inner = open + 1 < last ? text.substr(open + 1, last - open - 1) : std::string();
+    if (const std::optional<char> closer = tryTokenize(inner, ',', kCallPairs, items))
+        return StatementError{std::string("Mismatching ") + *closer};
+    return std::nullopt;
+}
+
 std::optional<StatementError> TryParseStruct(const std::string& text, std::map<std::string, std::string>& fields)
 {
     fields.clear();
-    const std::size_t open = text.find('(');
-    const std::string head = text.substr(0, open);
+    std::string head;
     std::vector<std::string> items;
-    if (open != std::string::npos) {
-        // The items lie between the "(" and the last character (its ")").
-        const std::size_t last = text.size() - 1;
-        const std::string inner = open + 1 < last ? text.substr(open + 1, last - open - 1) : std::string();
-        if (const std::optional<char> closer = tryTokenize(inner, ',', kStructPairs, items))
-            return StatementError{std::string("Mismatching ") + *closer};
-    }
+    if (std::optional<StatementError> error = TrySplitCall(text, head, items)) return error;
     if (head != "struct")
         return StatementError{"In statement '" + text + "', found '" + head + "' where 'struct' was expected"};
 

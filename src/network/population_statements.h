@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A refusal of bad population-file text: the message that stands before the
 // script position in the error report, and how many line ends follow the
@@ -48,6 +49,17 @@ std::optional<StatementError> TryReadMATLABcommand(std::istream& in, const std::
 
 // TryReadMATLABcommand that ends the process on a refusal.
 MatlabStatement ReadMATLABcommand(std::istream& in, const std::string& fileName);
+
+// Splits a call text "head(item, ...)": head is the text before the first
+// "(" (all of it when there is none); the items are the text between that
+// "(" and the last character (its ")"), split at "," outside the pairs '',
+// "", [], () and {}, empty items dropped. Refuses an unmatched closing
+// bracket among the items.
+std::optional<StatementError> TrySplitCall(const std::string& text, std::string& head,
+                                           std::vector<std::string>& items);
+
+// The text without blanks, tabs, carriage returns and line feeds at both ends.
+std::string trimmed(const std::string& text);
 
 // Parses "struct('key', value, ...)" into fields (key without its quotes ->
 // value, both trimmed; a later key replaces an earlier one; a last key
