@@ -23,12 +23,6 @@
 
 namespace {
 
-// The per-neuron delay tables (FanOutCon, the outgoing index offsets and the
-// wiring's placed counts) hold ni x slots 32-bit entries each, and the firing
-// history keeps one list per slot.
-constexpr std::uint64_t MaxDelayTableEntries = std::uint64_t{1} << 28;
-constexpr std::uint64_t MaxDelaySlots = std::uint64_t{1} << 20;
-
 // Largest |z| that the Box-Muller transform reaches with 32-bit deviates:
 // sqrt(-2 ln(1 / 4294967295)).
 const double MaxBoxMullerZ = std::sqrt(-2.0 * std::log(1.0 / 4294967295.0));
@@ -57,7 +51,7 @@ double normalHitProbability(double mean, double sd, double lo, double hi)
 
 void CheckDelayTable(std::uint64_t slots, const std::string& what)
 {
-    if (slots > MaxDelaySlots || static_cast<std::uint64_t>(ni) * slots > MaxDelayTableEntries)
+    if (!DelayTableFits(slots, ni))
         ErrorExit("An axonal delay of " + std::to_string(slots) + " time-steps (" + what +
                   ") is too long for a network of " + std::to_string(ni) + " neurons");
 }

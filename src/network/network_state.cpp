@@ -45,6 +45,8 @@ void releaseVector(std::vector<T, Alloc>& v)
 }
 
 constexpr std::uint64_t IndexLimit = 0xFFFFFFFFull;  // synapse indices are 32-bit
+constexpr std::uint64_t MaxDelaySlots = std::uint64_t{1} << 20;
+constexpr std::uint64_t MaxDelayTableEntries = std::uint64_t{1} << 28;
 
 }  // namespace
 
@@ -233,6 +235,11 @@ std::uint32_t Wiring::placeFirstWithRoom(std::uint32_t s)
     while (t < outMatrix.slots && placed_[row + t] >= FanOutCon.counts[row + t]) ++t;
     place(s, t);
     return t;
+}
+
+bool DelayTableFits(std::uint64_t slots, std::uint64_t neurons)
+{
+    return slots <= MaxDelaySlots && neurons * slots <= MaxDelayTableEntries;
 }
 
 std::uint32_t QuotaSlot(std::uint32_t pre, std::uint32_t n)

@@ -249,6 +249,12 @@ private:
     std::vector<std::uint32_t> placed_;  // entries stored per (pre, slot)
 };
 
+// True when a network of `neurons` neurons can hold `slots` delay slots per
+// neuron: at most 2^20 slots, and at most 2^28 entries in each per-neuron
+// delay table (FanOutCon, the outgoing index offsets, the wiring's placed
+// counts); the firing history keeps one list per slot.
+bool DelayTableFits(std::uint64_t slots, std::uint64_t neurons);
+
 // The delay slot that the delay quota walk counts the next synapse of pre in,
 // for a neuron of fan-in n, given the counts already made.
 std::uint32_t QuotaSlot(std::uint32_t pre, std::uint32_t n);

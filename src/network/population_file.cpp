@@ -26,11 +26,6 @@ namespace {
 
 using Refusal = std::optional<StatementError>;
 
-// The limits of the per-neuron delay tables, as @CreateNetwork and the
-// weights file apply them (CheckDelayTable): at most 2^20 slots per neuron
-// and 2^28 entries in all.
-constexpr std::uint64_t MaxDelaySlots = std::uint64_t{1} << 20;
-constexpr std::uint64_t MaxDelayTableEntries = std::uint64_t{1} << 28;
 // Synapse indices are 32-bit.
 constexpr std::uint64_t MaxSynapses = 0xFFFFFFFFull;
 
@@ -441,7 +436,7 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
                                std::to_string(i + 1) + " with deltaT " + text(static_cast<double>(deltaT)) +
                                " does not come to a whole number of time-steps from 0 to 4294967295");
             std::uint32_t d = static_cast<std::uint32_t>(steps);
-            if (d > MaxDelaySlots || static_cast<std::uint64_t>(build.neurons) * d > MaxDelayTableEntries)
+            if (!DelayTableFits(d, build.neurons))
                 return refusal("In " + where + ": the axonal delay " + text(static_cast<double>(a)) + " of neuron " +
                                std::to_string(i + 1) + " comes to " + std::to_string(d) +
                                " time-steps, too long for a network of " + std::to_string(build.neurons) + " neurons");
