@@ -63,16 +63,16 @@ bool parse(const std::string& token, float& value)
 // Reads the sections of one weights file, reporting every fault with the file's name.
 class SectionReader {
 public:
-    SectionReader(std::istream& in, const std::string& file) : in_(*in.rdbuf()), file_(file) {}
+    SectionReader(std::istream& in, const std::string& file) : in_(in), file_(file) {}
 
     // Reads one value; false at the end of the file. A bad token ends the run.
     template <class T>
     bool read(T& value, const char* section)
     {
-        if (!nextToken(in_, token_)) return false;
-        if (!parse(token_, value))
+        const ReadStatus status = read_without_comments(in_, value, token_);
+        if (status == ReadStatus::Bad)
             ErrorExit("Bad value '" + token_ + "' in " + file_ + " during a search for " + section + ".");
-        return true;
+        return status == ReadStatus::Value;
     }
     // Reads one value that must be there.
     template <class T>
@@ -83,7 +83,7 @@ public:
     }
 
 private:
-    std::streambuf& in_;
+    std::istream& in_;
     const std::string& file_;
     std::string token_;
 };
