@@ -175,18 +175,6 @@ void MakeSynapseRows(const std::string& source)
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
 
-std::uint32_t AppendSynapseRow(std::uint32_t post, std::uint32_t count, const std::string& source)
-{
-    const std::uint64_t first = inMatrix.records.size();
-    if (first + count > IndexLimit)
-        ErrorExit("The network of " + source + " has more than 4294967295 synapses");
-    inMatrix.records.resize(static_cast<std::size_t>(first + count));
-    SynPre.resize(static_cast<std::size_t>(first + count), 0);
-    inMatrix.rowStart[post] = static_cast<std::uint32_t>(first);
-    FanInCon[post] = count;
-    return static_cast<std::uint32_t>(first);
-}
-
 void FillFanOutMatrices()
 {
     FanOutCon.growSlots(maxAxonalDelay);

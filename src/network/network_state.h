@@ -223,10 +223,6 @@ void DeAllocateMemory();
 // records with the construction values for each post, rows in post order)
 // and sets NumNetworkCon; a total of 2^32 or more ends the run naming `source`.
 void MakeSynapseRows(const std::string& source);
-// Appends a row of `count` new records for neuron post at the end of the
-// record array and sets FanInCon[post]; returns the index of its first
-// record. For builders that make rows out of neuron order.
-std::uint32_t AppendSynapseRow(std::uint32_t post, std::uint32_t count, const std::string& source);
 // Builds the outgoing index slots from FanOutCon, for StartNeuron..EndNeuron
 // and the slots minAxonalDelay-1..maxAxonalDelay-1; they are filled by Wiring.
 void FillFanOutMatrices();
