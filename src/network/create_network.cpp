@@ -1,4 +1,4 @@
-// @CreateNetwork and the random builder.
+// @CreateNetwork, the random builder and the wiring of default synapses.
 #include "network/create_network.h"
 
 #include <cmath>
@@ -54,6 +54,26 @@ void CheckDelayTable(std::uint64_t slots, const std::string& what)
     if (!DelayTableFits(slots, ni))
         ErrorExit("An axonal delay of " + std::to_string(slots) + " time-steps (" + what +
                   ") is too long for a network of " + std::to_string(ni) + " neurons");
+}
+
+void WireDefaultSynapses(const std::vector<std::uint32_t>& delays)
+{
+    SynapseType* type = &SynapseType::find("default");
+    Wiring wiring;
+    std::uint32_t s = 0;
+    for (std::uint32_t post = 0; post < ni; ++post) {
+        for (std::uint32_t k = 0; k < FanInCon[post]; ++k, ++s) {
+            if (delays.empty())
+                wiring.placeFirstWithRoom(s);
+            else
+                wiring.place(s, delays[s] - 1);
+            DendriticSynapse& synapse = inMatrix.records[s];
+            synapse.postNeuron = post;
+            synapse.setKind(true, false);
+            synapse.setSynType(type);
+        }
+    }
+    EnsureRuleStorage();
 }
 
 void CreateNetwork(ArgTokenList& args)
@@ -245,19 +265,7 @@ void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, co
     }
 
     FillFanOutMatrices();
-    SynapseType* syn = &SynapseType::find("default");
-    Wiring wiring;
-    s = 0;
-    for (std::uint32_t post = 0; post < ni; ++post) {
-        for (std::uint32_t i = 0; i < fanIn; ++i, ++s) {
-            wiring.placeFirstWithRoom(s);
-            DendriticSynapse& synapse = inMatrix.records[s];
-            synapse.postNeuron = post;
-            synapse.setKind(true, false);
-            synapse.setSynType(syn);
-        }
-    }
-    EnsureRuleStorage();
+    WireDefaultSynapses({});
 
     SystemVar::SetFloatVar("AveWij", static_cast<float>(sumAbove / static_cast<double>(NumNetworkCon - zeros)));
     SystemVar::SetFloatVar("AveWij0",

@@ -1,10 +1,12 @@
 // Network creation: the @CreateNetwork command, which reseeds the generators,
 // releases and allocates the network state and builds its connectivity at
-// random or from a file, and the random builder SetConnectivity.
+// random or from a file, the random builder SetConnectivity and the wiring
+// it shares with the weights-file builder.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/arg_token.h"
 
@@ -21,6 +23,12 @@ void CreateNetwork(ArgTokenList& args);
 // AveWij, AveWij0 and FracZeroWij.
 void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, const float& p2, const float& lo,
                      const float& hi);
+
+// Wires the rows that MakeSynapseRows made, in row order, as excitatory
+// synapses of the "default" synapse type: synapse s goes into slot
+// delays[s]-1 of its presynaptic neuron, or, when delays is empty, into the
+// first slot with room; then makes the storage of the learning rules.
+void WireDefaultSynapses(const std::vector<std::uint32_t>& delays);
 
 // Ends the run when a network of ni neurons cannot hold `slots` delay slots
 // per neuron (the per-neuron delay tables would not fit in memory); `what`

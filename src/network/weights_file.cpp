@@ -14,7 +14,6 @@
 #include "args/command_line.h"
 #include "core/error_report.h"
 #include "core/output.h"
-#include "model/synapse_type.h"
 #include "network/create_network.h"
 #include "network/network_state.h"
 #include "store/program_state.h"
@@ -229,22 +228,7 @@ void GetConnectivity(const std::string& file)
     if (hasDelays) out << "Reading axonal delays" << std::endl;
 
     out << "Connecting synapses..." << std::endl;
-    SynapseType* syn = &SynapseType::find("default");
-    Wiring wiring;
-    s = 0;
-    for (std::uint32_t j = 0; j < ni; ++j) {
-        for (std::uint32_t k = 0; k < FanInCon[j]; ++k, ++s) {
-            if (hasDelays)
-                wiring.place(s, delays[s] - 1);
-            else
-                wiring.placeFirstWithRoom(s);
-            DendriticSynapse& synapse = inMatrix.records[s];
-            synapse.postNeuron = j;
-            synapse.setKind(true, false);
-            synapse.setSynType(syn);
-        }
-    }
-    EnsureRuleStorage();
+    WireDefaultSynapses(delays);
 
     out << "Calculating averages" << std::endl;
     SystemVar::SetFloatVar("AveWij", sumAbove / static_cast<float>(NumNetworkCon - zeros));
