@@ -1,4 +1,4 @@
-// The banner-less fatal report of the model commands.
+// The banner-less fatal report of the model commands and the -params pair check.
 #include "model/model_report.h"
 
 #include <iostream>
@@ -12,4 +12,11 @@ void PlainErrorExit(const std::string& message)
     err << message << ScriptState::getLocation() << "\n\n";
     err.flush();
     Output::Exit(1);
+}
+
+void CheckParameterPairs(const std::vector<std::string>& params)
+{
+    if (params.size() % 2 != 0)
+        PlainErrorExit("Odd number of arguments to Params. Number of arguments must be even as they are given "
+                       "as pair of parameter, value.");
 }

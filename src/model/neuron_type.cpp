@@ -128,9 +128,7 @@ void CreateNeuronType(ArgTokenList& args)
     NeuronType& type = NeuronType::addMember(Name.value, isExcitatory, isInhDiv, threshold);
 
     const std::vector<std::string>& params = Params.value;
-    if (params.size() % 2 != 0)
-        PlainErrorExit("Odd number of arguments to Params. Number of arguments must be even as they are given "
-                       "as pair of parameter, value.");
+    CheckParameterPairs(params);
 
     for (std::size_t i = 0; i + 1 < params.size(); i += 2) {
         const std::string& key = params[i];

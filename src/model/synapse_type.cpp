@@ -194,9 +194,7 @@ void CreateSynapseType(ArgTokenList& args)
     ComL.Process(args);
 
     const std::vector<std::string>& params = Params.value;
-    if (params.size() % 2 != 0)
-        PlainErrorExit("Odd number of arguments to Params. Number of arguments must be even as they are given "
-                       "as pair of parameter, value.");
+    CheckParameterPairs(params);
 
     LearningRuleType rule = parseLearningRuleType(SystemVar::GetStrVar("LearningRuleType"));
     float mu = SystemVar::GetFloatVar("mu");
