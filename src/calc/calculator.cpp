@@ -13,6 +13,7 @@
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "core/error_report.h"
+#include "core/node_chain.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
 #include "core/tolerance.h"
@@ -458,18 +459,7 @@ void Normalise(CalcNode* head)
 
 }  // namespace
 
-CalcNode::~CalcNode()
-{
-    // Destroy the rest of the list one node at a time.
-    CalcNode* node = next;
-    next = nullptr;
-    while (node) {
-        CalcNode* following = node->next;
-        node->next = nullptr;
-        delete node;
-        node = following;
-    }
-}
+CalcNode::~CalcNode() { DeleteChain(next); }
 
 void CalcErr(const std::string& message) { ErrorExit("Error in Calc: " + message); }
 
