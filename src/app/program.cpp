@@ -1,4 +1,4 @@
-// The program object, seeding of every generator, and start-up.
+// The program object, registration of the commands, and start-up.
 #include "app/program.h"
 
 #include "app/builtins.h"
@@ -12,12 +12,7 @@
 
 program* program::mainPgm = nullptr;
 
-program::program()
-{
-    isNetworkCreated = false;
-    areSeedsSet = false;
-    LoadLists();
-}
+program::program() { LoadLists(); }
 
 void program::LoadLists()
 {
@@ -40,7 +35,7 @@ void InitializeProgram()
         if (c.at) SystemVar::AddAtFun(c.name, c.at);
         if (c.caret) SystemVar::AddCaretFun(c.name, c.caret);
     }
-    if (!program::mainPgm->areSeedsSet) program::mainPgm->setAllSeeds();
+    program::mainPgm->ensureSeeds();
     BindWeightAnalysis();
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -19,16 +18,11 @@
 #include "calc/calculator.h"
 #include "random/noise.h"
 #include "core/error_report.h"
+#include "store/program_state.h"
 #include "store/system_var.h"
 #include "core/tolerance.h"
 
 namespace {
-
-// The int variable `seed` widened with its sign, as every generator takes it.
-unsigned long widenedSeed()
-{
-    return static_cast<unsigned long>(static_cast<std::int64_t>(SystemVar::GetIntVar("seed")));
-}
 
 // One deviate of the ^PickSeq generator, seeding all generators first when
 // that has not happened yet.
@@ -154,10 +148,7 @@ std::string RandomSeed(ArgTokenList& args)
             ExitWithHelp("RandomSeed -help\n\n^RandomSeed() returns a random integer from 0 to 32767.", 2);
         ErrorExit("Error in RandomSeed: no arguments expected.");
     }
-    if (!Calc::isNoiseInit) {
-        Calc::UserNoise.Reset(widenedSeed(), 't');
-        Calc::isNoiseInit = true;
-    }
+    ProgramState::ensureUserNoise();
     const double u = Calc::UserNoise.TRandDbl();
     // 1 to 32767, and 32768 when the deviate is exactly 1.
     const auto value = static_cast<long>(u * 32767.0 + 1.0);

@@ -5,7 +5,6 @@
 #include "calc/calculator.h"
 
 #include <cmath>
-#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "args/command_line.h"
 #include "args/convert.h"
 #include "core/error_report.h"
+#include "core/node_chain.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
 #include "core/tolerance.h"
@@ -149,16 +149,6 @@ private:
     static inline int depth = 0;
 };
 
-// Seeds the calculator's generator from `seed` before its first draw.
-void ensureUserNoise()
-{
-    if (Calc::isNoiseInit) return;
-    const auto seed = static_cast<unsigned long>(
-        static_cast<std::int64_t>(SystemVar::GetIntVar("seed")));
-    Calc::UserNoise.Reset(seed, 't');
-    Calc::isNoiseInit = true;
-}
-
 double power(double v, double r)
 {
     if (isZero(v)) {
@@ -257,7 +247,7 @@ double randomNormal(double mu, double sig)
 {
     if (isZero(sig)) return mu;
     if (sig < 0) CalcErr("for normal[x,y], y must be >= 0");
-    ensureUserNoise();
+    ProgramState::ensureUserNoise();
     double u[2];
     Calc::UserNoise.TRandDblVect(u, 2);
     return mu + sig * (std::cos(6.28318530718 * u[1]) * std::sqrt(-2 * std::log(u[0])));
@@ -267,7 +257,7 @@ double randomUniform(double x, double y)
 {
     if (std::fabs(x - y) < FloatTolerance) return x;
     const double lo = std::fmin(x, y), hi = std::fmax(x, y);
-    ensureUserNoise();
+    ProgramState::ensureUserNoise();
     return lo + Calc::UserNoise.TRandDbl() * (hi - lo);
 }
 
@@ -279,7 +269,7 @@ double randomInt(double x, double y)
     const double lo = std::fmin(x, y), hi = std::fmax(x, y);
     const double low = std::floor(lo + 0.5);
     const double high = (std::floor(hi + 0.5) + 1) - FloatEpsilon;
-    ensureUserNoise();
+    ProgramState::ensureUserNoise();
     return std::floor(low + Calc::UserNoise.TRandDbl() * (high - low));
 }
 
@@ -458,18 +448,7 @@ void Normalise(CalcNode* head)
 
 }  // namespace
 
-CalcNode::~CalcNode()
-{
-    // Destroy the rest of the list one node at a time.
-    CalcNode* node = next;
-    next = nullptr;
-    while (node) {
-        CalcNode* following = node->next;
-        node->next = nullptr;
-        delete node;
-        node = following;
-    }
-}
+CalcNode::~CalcNode() { DeleteChain(next); }
 
 void CalcErr(const std::string& message) { ErrorExit("Error in Calc: " + message); }
 

@@ -1,20 +1,11 @@
 // Token list destruction and the location text of running scripts.
 #include "core/script_state.h"
 
+#include "core/node_chain.h"
+
 ScriptState* ScriptState::ms_curScriptState = nullptr;
 
-StackNode::~StackNode()
-{
-    // Unlink and delete the rest of the list one node at a time.
-    StackNode* node = next;
-    next = nullptr;
-    while (node) {
-        StackNode* following = node->next;
-        node->next = nullptr;
-        delete node;
-        node = following;
-    }
-}
+StackNode::~StackNode() { DeleteChain(next); }
 
 int ScriptState::depth() const
 {

@@ -209,25 +209,22 @@ Matrix SimMatrixOfSequences(const UISeq& x, const UISeq& y, int nStart, int nEnd
     // costs as many steps as there are shared active neurons rather than one
     // step per neuron of the range.
     std::size_t top = first;  // one past the highest active x neuron in the range
+    std::vector<std::pair<const unsigned*, const unsigned*>> xActive(x.size());
     std::vector<float> xNorm(x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
-        const auto [from, to] = activeIn(x[k], first, last);
+        const auto [from, to] = xActive[k] = activeIn(x[k], first, last);
         xNorm[k] = static_cast<float>(static_cast<double>(to - from));
         if (from != to) top = std::max(top, static_cast<std::size_t>(to[-1]) + 1);
     }
     std::vector<std::size_t> start(top - first + 1, 0);  // neuron n's x steps: start[n - first]..
-    for (const auto& pattern : x) {
-        const auto [from, to] = activeIn(pattern, first, top);
+    for (const auto& [from, to] : xActive)
         for (const unsigned* n = from; n != to; ++n) ++start[*n - first + 1];
-    }
     for (std::size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
     std::vector<std::size_t> steps(start.back());
     {
         std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            const auto [from, to] = activeIn(x[k], first, top);
-            for (const unsigned* n = from; n != to; ++n) steps[next[*n - first]++] = k;
-        }
+        for (std::size_t k = 0; k < x.size(); ++k)
+            for (const unsigned* n = xActive[k].first; n != xActive[k].second; ++n) steps[next[*n - first]++] = k;
     }
 
     Matrix sim(y.size(), std::vector<float>(x.size(), 0.0f));

@@ -11,6 +11,17 @@ bool ProgramState::isUserNoiseInit = false;
 Noise ProgramState::SynNoise;
 ProgramState* ProgramState::Current = nullptr;
 
+namespace {
+
+// The int variable `seed` widened with its sign, as every generator takes
+// it: -1 becomes all 64 bits set.
+unsigned long seedValue()
+{
+    return static_cast<unsigned long>(static_cast<std::int64_t>(SystemVar::GetIntVar("seed")));
+}
+
+}  // namespace
+
 ProgramState::ProgramState()
 {
     for (Noise* n : {&ConnNoise, &SeqNoise, &PickSeqNoise, &ResetNoise, &TieNoise, &WeightNoise})
@@ -25,9 +36,7 @@ ProgramState::~ProgramState()
 
 void ProgramState::setAllSeeds()
 {
-    // The int seed is widened with its sign: -1 becomes all 64 bits set.
-    const auto seed = static_cast<unsigned long>(
-        static_cast<std::int64_t>(SystemVar::GetIntVar("seed")));
+    const unsigned long seed = seedValue();
     const char type = 't';
     SeqNoise.Reset(seed, type);
     PickSeqNoise.Reset(seed, type);
@@ -39,4 +48,11 @@ void ProgramState::setAllSeeds()
     SynNoise.Reset(seed, type);
     ConnNoise.Reset(seed, type);
     areSeedsSet = true;
+}
+
+void ProgramState::ensureUserNoise()
+{
+    if (isUserNoiseInit) return;
+    UserNoise.Reset(seedValue(), 't');
+    isUserNoiseInit = true;
 }

@@ -27,6 +27,10 @@ public:
     static bool isUserNoiseInit;
     static Noise SynNoise;
 
+    // Seeds UserNoise from `seed` unless it is seeded already; the
+    // calculator's draws and ^RandomSeed call this before they draw.
+    static void ensureUserNoise();
+
     // The running program object: the first one constructed, until it is
     // destroyed. Objects made while it runs (a test's local program) leave it
     // in place, so it never points at an object that is gone.
