@@ -63,13 +63,8 @@ void Test(ArgTokenList& args)
     static FlagArg Comp("-comp", "-nocomp", "competitive versus variable activity", false);
     static FlagArg InhLearn("-inhlearn", "-noinhlearn", "inhibitory weight modification", false);
     static FlagArg SaveState("-savestate", "-nosavestate", "preserve ALL state", true);
-    static StrArgList CellRec("-cellrec",
-                              "Records the occurance of synaptic events to specific neuron.(with weight) "
-                              "Format of the parameter: # in list (2*# of neurons) and [cell#, filename]*",
-                              true);
-    static StrArgList NoRecord(
-        "-norecord", "List of datatypes to not get data for. This is useful only for reducing memory usage.",
-        true);
+    static StrArgList CellRec = CellRecArg();
+    static StrArgList NoRecord = NoRecordArg();
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
         c.description =

@@ -76,13 +76,8 @@ void Train(ArgTokenList& args)
     static FlagArg Comp("-comp", "-nocomp", "competitive versus variable activity", false);
     static FlagArg WijAna("-wijana", "-nowijana", "do weight analysis", false);
     static StrArgList AnaCalls("-anacalls", "# in list and list of analysis variables to update", true);
-    static StrArgList CellRec("-cellrec",
-                              "Records the occurance of synaptic events to specific neuron.(with weight) "
-                              "Format of the parameter: # in list (2*# of neurons) and [cell#, filename]*",
-                              true);
-    static StrArgList NoRecord(
-        "-norecord", "List of datatypes to not get data for. This is useful only for reducing memory usage.",
-        true);
+    static StrArgList CellRec = CellRecArg();
+    static StrArgList NoRecord = NoRecordArg();
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
         c.description =
