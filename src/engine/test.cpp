@@ -155,7 +155,6 @@ void Test(ArgTokenList& args)
     const StepParams params = BuildStepParams();
     if (SystemVar::GetIntVar("Reset") != 0) ResetSTM(params);
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Testing");
-    const bool izhTracking = SystemVar::GetIntVar("IzhTrackData") != 0;
     const std::vector<std::string> cellRec = CellRec.value;
 
     double activitySum = 0.0;
@@ -170,7 +169,7 @@ void Test(ArgTokenList& args)
             CompPresent(params, input, false);
         } else {
             Present(params, input, V, U, inhLearn, false);
-            CollectIzhRows(V, U, izhV, izhU, izhTracking);
+            CollectIzhRows(V, U, izhV, izhU, params.izhTracking);
         }
         RecordCells(cellRec);
         UpdateBuffers(buffers, static_cast<std::size_t>(s - 1), input, mask);
@@ -190,6 +189,6 @@ void Test(ArgTokenList& args)
     SystemVar::SetFloatVar("AveTestInt", static_cast<float>(act - ext));
     SystemVar::SetFloatVar("AveThreshold", thresholdSum / static_cast<float>(T));
 
-    StoreBuffers(buffers, "Testing", mask, izhV, izhU, izhTracking);
+    StoreBuffers(buffers, "Testing", mask, izhV, izhU, params.izhTracking);
     if (inhLearn) restoreInterneurons();
 }

@@ -156,7 +156,6 @@ void Train(ArgTokenList& args)
     const float xNoise = SystemVar::GetFloatVar("xNoise");
     const float xNoiseF = SystemVar::GetFloatVar("xNoiseF");
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Training");
-    const bool izhTracking = SystemVar::GetIntVar("IzhTrackData") != 0;
 
     TrainingNetwork = true;
     const StepParams params = BuildStepParams();
@@ -188,7 +187,7 @@ void Train(ArgTokenList& args)
                 CompPresent(params, input, synMod);
             } else {
                 Present(params, input, V, U, true, synMod);
-                CollectIzhRows(V, U, izhV, izhU, izhTracking);
+                CollectIzhRows(V, U, izhV, izhU, params.izhTracking);
             }
             RecordCells(cellRec);
             if (record) UpdateBuffers(buffers, s - 1, input, mask);
@@ -244,5 +243,5 @@ void Train(ArgTokenList& args)
     out << "(" << SystemVar::GetIntVar("TrainingCount") << ")" << std::endl;
     TrainingNetwork = false;
 
-    StoreBuffers(buffers, "Training", mask, izhV, izhU, izhTracking);
+    StoreBuffers(buffers, "Training", mask, izhV, izhU, params.izhTracking);
 }
