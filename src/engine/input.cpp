@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "args/convert.h"
 #include "calc/calculator.h"
 #include "core/error_report.h"
 #include "core/tolerance.h"
@@ -74,18 +73,11 @@ ThetaSettings ThetaSettings::FromVariables()
 void getThetaSettings(const NeuronType& type, int& Period, float& Amplitude, float& MidPoint, float& Phase,
                       bool& UseSin)
 {
-    auto text = [&type](const char* name, std::string& out) {
-        const auto it = type.params.find(name);
-        if (it == type.params.end()) return false;
-        out = it->second;
-        return true;
-    };
-    std::string value;
-    if (text("Period", value)) Period = from_string<int>(value);
-    if (text("Amplitude", value)) Amplitude = from_string<float>(value);
-    if (text("MidPoint", value)) MidPoint = from_string<float>(value);
-    if (text("Phase", value)) Phase = from_string<float>(value);
-    if (text("UseSin", value)) UseSin = from_string<int>(value) != 0;
+    Period = type.getParameter("Period", Period);
+    Amplitude = type.getParameter("Amplitude", Amplitude);
+    MidPoint = type.getParameter("MidPoint", MidPoint);
+    Phase = type.getParameter("Phase", Phase);
+    UseSin = type.getParameter("UseSin", UseSin ? 1 : 0) != 0;
 }
 
 double GammaWave(double x)

@@ -9,6 +9,21 @@
 #include "network/network_state.h"
 #include "store/program_state.h"
 
+StrArgList CellRecArg()
+{
+    return StrArgList("-cellrec",
+                      "Records the occurance of synaptic events to specific neuron.(with weight) "
+                      "Format of the parameter: # in list (2*# of neurons) and [cell#, filename]*",
+                      true);
+}
+
+StrArgList NoRecordArg()
+{
+    return StrArgList("-norecord",
+                      "List of datatypes to not get data for. This is useful only for reducing memory usage.",
+                      true);
+}
+
 void RequireTrainableNetwork(const std::string& command)
 {
     if (!ProgramState::Current->isNetworkCreated)

@@ -63,13 +63,8 @@ void Test(ArgTokenList& args)
     static FlagArg Comp("-comp", "-nocomp", "competitive versus variable activity", false);
     static FlagArg InhLearn("-inhlearn", "-noinhlearn", "inhibitory weight modification", false);
     static FlagArg SaveState("-savestate", "-nosavestate", "preserve ALL state", true);
-    static StrArgList CellRec("-cellrec",
-                              "Records the occurance of synaptic events to specific neuron.(with weight) "
-                              "Format of the parameter: # in list (2*# of neurons) and [cell#, filename]*",
-                              true);
-    static StrArgList NoRecord(
-        "-norecord", "List of datatypes to not get data for. This is useful only for reducing memory usage.",
-        true);
+    static StrArgList CellRec = CellRecArg();
+    static StrArgList NoRecord = NoRecordArg();
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
         c.description =
@@ -160,7 +155,6 @@ void Test(ArgTokenList& args)
     const StepParams params = BuildStepParams();
     if (SystemVar::GetIntVar("Reset") != 0) ResetSTM(params);
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Testing");
-    const bool izhTracking = SystemVar::GetIntVar("IzhTrackData") != 0;
     const std::vector<std::string> cellRec = CellRec.value;
 
     double activitySum = 0.0;
@@ -175,7 +169,7 @@ void Test(ArgTokenList& args)
             CompPresent(params, input, false);
         } else {
             Present(params, input, V, U, inhLearn, false);
-            CollectIzhRows(V, U, izhV, izhU, izhTracking);
+            CollectIzhRows(V, U, izhV, izhU, params.izhTracking);
         }
         RecordCells(cellRec);
         UpdateBuffers(buffers, static_cast<std::size_t>(s - 1), input, mask);
@@ -195,6 +189,6 @@ void Test(ArgTokenList& args)
     SystemVar::SetFloatVar("AveTestInt", static_cast<float>(act - ext));
     SystemVar::SetFloatVar("AveThreshold", thresholdSum / static_cast<float>(T));
 
-    StoreBuffers(buffers, "Testing", mask, izhV, izhU, izhTracking);
+    StoreBuffers(buffers, "Testing", mask, izhV, izhU, params.izhTracking);
     if (inhLearn) restoreInterneurons();
 }

@@ -76,13 +76,8 @@ void Train(ArgTokenList& args)
     static FlagArg Comp("-comp", "-nocomp", "competitive versus variable activity", false);
     static FlagArg WijAna("-wijana", "-nowijana", "do weight analysis", false);
     static StrArgList AnaCalls("-anacalls", "# in list and list of analysis variables to update", true);
-    static StrArgList CellRec("-cellrec",
-                              "Records the occurance of synaptic events to specific neuron.(with weight) "
-                              "Format of the parameter: # in list (2*# of neurons) and [cell#, filename]*",
-                              true);
-    static StrArgList NoRecord(
-        "-norecord", "List of datatypes to not get data for. This is useful only for reducing memory usage.",
-        true);
+    static StrArgList CellRec = CellRecArg();
+    static StrArgList NoRecord = NoRecordArg();
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
         c.description =
@@ -161,7 +156,6 @@ void Train(ArgTokenList& args)
     const float xNoise = SystemVar::GetFloatVar("xNoise");
     const float xNoiseF = SystemVar::GetFloatVar("xNoiseF");
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Training");
-    const bool izhTracking = SystemVar::GetIntVar("IzhTrackData") != 0;
 
     TrainingNetwork = true;
     const StepParams params = BuildStepParams();
@@ -193,7 +187,7 @@ void Train(ArgTokenList& args)
                 CompPresent(params, input, synMod);
             } else {
                 Present(params, input, V, U, true, synMod);
-                CollectIzhRows(V, U, izhV, izhU, izhTracking);
+                CollectIzhRows(V, U, izhV, izhU, params.izhTracking);
             }
             RecordCells(cellRec);
             if (record) UpdateBuffers(buffers, s - 1, input, mask);
@@ -249,5 +243,5 @@ void Train(ArgTokenList& args)
     out << "(" << SystemVar::GetIntVar("TrainingCount") << ")" << std::endl;
     TrainingNetwork = false;
 
-    StoreBuffers(buffers, "Training", mask, izhV, izhU, izhTracking);
+    StoreBuffers(buffers, "Training", mask, izhV, izhU, params.izhTracking);
 }

@@ -14,6 +14,7 @@
 #include "app/variables.h"
 #include "core/output.h"
 #include "engine/integration.h"
+#include "engine/synaptic_activation.h"
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
@@ -92,8 +93,7 @@ inline void quietReset()
     VarKConductanceArray.assign(ni, 0.0f);
     zi.assign(ni, 0);
     timeStep = 0;
-    for (DendriticSynapse& syn : inMatrix.records) syn.lastActivation = DendriticSynapse::NoActivation;
-    if (ActivationTimes.enabled()) ActivationTimes.enable(inMatrix.records.size());
+    ForgetAllActivations();
     resetDendriticQueues();
 }
 
