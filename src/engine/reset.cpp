@@ -96,7 +96,11 @@ void randomResetStep(const StepParams& params)
 
 }  // namespace
 
-void ResetSTM() { ResetSTM(BuildStepParams()); }
+void ResetSTM()
+{
+    AllocateRuleStorageAndAdviseHugePages();
+    ResetSTM(BuildStepParams());
+}
 
 void ResetSTM(const StepParams& params)
 {
