@@ -13,6 +13,6 @@ std::string ErrorText(const std::string& message);
 
 // Writes text as it stands, without a banner, on *Output::StdErr (standard
 // error before the output pointers are set up), flushes it and ends the
-// process with 1. ErrorExit ends through it, as does every report whose text
-// is not the common one.
+// process with 1. ErrorExit ends through it; a report whose text is not the
+// common one calls it directly.
 [[noreturn]] void ReportAndExit(const std::string& text);
