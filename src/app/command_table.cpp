@@ -72,22 +72,14 @@ const CommandEntry Startup[] = {
     {"PickSeq", nullptr, PickSeq},
     {"RandomSeed", nullptr, RandomSeed},
     {"SumData", nullptr, SumData},
-    {nullptr, nullptr, nullptr},
 };
 
 const CommandEntry WeightAnalysisTable[] = {
     {"WeightAnalysis", WeightAnalysis, nullptr},
-    {nullptr, nullptr, nullptr},
 };
-
-// Drops the closing entry that keeps a table non-empty while it grows.
-std::span<const CommandEntry> entries(std::span<const CommandEntry> table)
-{
-    return table.first(table.size() - 1);
-}
 
 }  // namespace
 
 std::span<const CommandEntry> BuiltInCommands() { return BuiltIns; }
-std::span<const CommandEntry> StartupCommands() { return entries(Startup); }
-std::span<const CommandEntry> WeightAnalysisCommands() { return entries(WeightAnalysisTable); }
+std::span<const CommandEntry> StartupCommands() { return Startup; }
+std::span<const CommandEntry> WeightAnalysisCommands() { return WeightAnalysisTable; }

@@ -1,6 +1,8 @@
 // The program object, registration of the commands, and start-up.
 #include "app/program.h"
 
+#include <span>
+
 #include "app/builtins.h"
 #include "app/command_table.h"
 #include "core/output.h"
@@ -12,15 +14,23 @@
 
 program* program::mainPgm = nullptr;
 
-program::program() { LoadLists(); }
+namespace {
 
-void program::LoadLists()
+// Registers every entry of a command table under its script name, in the
+// table's order.
+void registerCommands(std::span<const CommandEntry> table)
 {
-    for (const CommandEntry& c : BuiltInCommands()) {
+    for (const CommandEntry& c : table) {
         if (c.at) SystemVar::AddAtFun(c.name, c.at);
         if (c.caret) SystemVar::AddCaretFun(c.name, c.caret);
     }
 }
+
+}  // namespace
+
+program::program() { LoadLists(); }
+
+void program::LoadLists() { registerCommands(BuiltInCommands()); }
 
 void InitializeProgram()
 {
@@ -31,10 +41,7 @@ void InitializeProgram()
     ShortTermResetHook = [] { ResetSTM(); };
     ResetNetworkGlobals();
     Output::UseStandardStreams();
-    for (const CommandEntry& c : StartupCommands()) {
-        if (c.at) SystemVar::AddAtFun(c.name, c.at);
-        if (c.caret) SystemVar::AddCaretFun(c.name, c.caret);
-    }
+    registerCommands(StartupCommands());
     program::mainPgm->ensureSeeds();
     BindWeightAnalysis();
 }
@@ -42,8 +49,5 @@ void InitializeProgram()
 void BindWeightAnalysis()
 {
     RegisterWeightAnalysisVariables();
-    for (const CommandEntry& c : WeightAnalysisCommands())
-        if (c.at) SystemVar::AddAtFun(c.name, c.at);
+    registerCommands(WeightAnalysisCommands());
 }
-
-void BindUserFunctions() { BindWeightAnalysis(); }

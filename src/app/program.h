@@ -22,4 +22,3 @@ public:
 // and seeds the generators.
 void InitializeProgram();
 void BindWeightAnalysis();
-void BindUserFunctions();

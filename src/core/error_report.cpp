@@ -1,5 +1,5 @@
 // The common fatal error report: banner, message and script position on the
-// error output, then exit 1.
+// error output, then exit 1; and the plain report that writes a text as given.
 #include "core/error_report.h"
 
 #include <iostream>
@@ -22,10 +22,12 @@ std::string ErrorText(const std::string& message)
     return "ERROR\n\n" + message + ScriptState::getLocation() + "\n\n";
 }
 
-void ErrorExit(const std::string& message)
+void ErrorExit(const std::string& message) { ReportAndExit(ErrorText(message)); }
+
+void ReportAndExit(const std::string& text)
 {
     std::ostream& err = errorStream();
-    err << ErrorText(message);
+    err << text;
     err.flush();
     Output::Exit(1);
 }

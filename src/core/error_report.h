@@ -1,5 +1,6 @@
 // The common fatal error report: "ERROR", the message, the script position,
-// then the end of the process with status 1.
+// then the end of the process with status 1; and the same end for the
+// reports that carry no banner and build their own text.
 #pragma once
 
 #include <string>
@@ -9,3 +10,9 @@ std::string ErrorText(const std::string& message);
 
 // Writes ErrorText(message) on *Output::StdErr and ends the process with 1.
 [[noreturn]] void ErrorExit(const std::string& message);
+
+// Writes text as it stands, without a banner, on *Output::StdErr (standard
+// error before the output pointers are set up), flushes it and ends the
+// process with 1. ErrorExit ends through it; a report whose text is not the
+// common one calls it directly.
+[[noreturn]] void ReportAndExit(const std::string& text);

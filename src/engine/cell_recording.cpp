@@ -56,11 +56,10 @@ void RecordSynapticFiring(int cell, const std::string& fileName)
 
 void RecordCells(const std::vector<std::string>& pairs)
 {
-    if (pairs.size() % 2 != 0) {
-        *Output::StdErr << "Odd number of arguments to Cell Recording. Number of arguments must be even as "
-                           "they are given as pair of cell,filename."
-                        << std::endl;
-        Output::Exit(1);
-    }
+    // This report carries neither the banner nor the script position.
+    if (pairs.size() % 2 != 0)
+        ReportAndExit(
+            "Odd number of arguments to Cell Recording. Number of arguments must be even as they are given "
+            "as pair of cell,filename.\n");
     for (std::size_t k = 0; k < pairs.size(); k += 2) RecordSynapticFiring(from_string<int>(pairs[k]), pairs[k + 1]);
 }

@@ -27,10 +27,11 @@ xInput resetInput;
 void driveResetStep(const StepParams& params)
 {
     const std::vector<std::uint32_t>& fired = Fired[0];
-    for (Population& p : Population::Member) {
-        for (Interneuron& in : p.fbInterneurons) in.calcExcitation(fired, p.firstNeuron, p.lastNeuron);
-        for (Interneuron& in : p.ffInterneurons) in.calcExcitation(fired, p.firstNeuron, p.lastNeuron);
-    }
+    // The reset firing is both the previous step's firing and this step's
+    // input: feedback and feed-forward interneurons see the same list.
+    for (Population& p : Population::Member)
+        for (std::vector<Interneuron>* list : {&p.fbInterneurons, &p.ffInterneurons})
+            for (Interneuron& in : *list) in.calcExcitation(fired, p.firstNeuron, p.lastNeuron);
     resetInput.isDriven.assign(zi.begin(), zi.end());
     resetInput.numDriven = static_cast<std::int64_t>(std::count(zi.begin(), zi.end(), 1));
     CalcSynapticActivation(params, Fired, resetInput);
@@ -95,7 +96,11 @@ void randomResetStep(const StepParams& params)
 
 }  // namespace
 
-void ResetSTM() { ResetSTM(BuildStepParams()); }
+void ResetSTM()
+{
+    AllocateRuleStorageAndAdviseHugePages();
+    ResetSTM(BuildStepParams());
+}
 
 void ResetSTM(const StepParams& params)
 {
@@ -120,8 +125,8 @@ void ResetSTM(const StepParams& params)
     resetDendriticQueues();
     std::size_t resetSteps = 1;
     for (Population& p : Population::Member) {
-        for (Interneuron& in : p.fbInterneurons) in.restart();
-        for (Interneuron& in : p.ffInterneurons) in.restart();
+        for (std::vector<Interneuron>* list : {&p.fbInterneurons, &p.ffInterneurons})
+            for (Interneuron& in : *list) in.restart();
         if (p.neuronType) resetSteps = std::max(resetSteps, p.neuronType->combinedFilter.size());
     }
 

@@ -79,11 +79,14 @@ SynapseStepParams synapseParams(const SynapseType& type)
 
 }  // namespace
 
-StepParams BuildStepParams()
+void AllocateRuleStorageAndAdviseHugePages()
 {
     EnsureRuleStorage();
     BackSynapsesByHugePages();
+}
 
+StepParams BuildStepParams()
+{
     StepParams p;
     const bool izhGlobal = GetIzhExplicitCount() != 0;
     bool anyIzh = false;

@@ -86,11 +86,15 @@ struct StepParams {
     bool useSomaInh = false;
 };
 
+// Readies the synapse arrays for a run of steps: makes sure the network
+// keeps the per-synapse storage that the synapse types' learning rules need
+// now (a rule switched on by @SetVar after the network was built), then asks
+// for huge pages behind the synapse arrays (see synapse_memory.h). A run
+// calls it just before BuildStepParams.
+void AllocateRuleStorageAndAdviseHugePages();
+
 // Reads every step parameter from the variables, the neuron types of the
-// populations and the synapse types of the network. It also makes sure the
-// network keeps the per-synapse storage that the synapse types' learning
-// rules need now (a rule switched on by @SetVar after the network was built)
-// and asks for huge pages behind the synapse arrays (see synapse_memory.h).
+// populations and the synapse types of the network.
 StepParams BuildStepParams();
 
 // The text of an Izhikevich sub-step refusal.

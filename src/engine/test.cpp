@@ -152,6 +152,7 @@ void Test(ArgTokenList& args)
     PrintProgress(1);
 
     TrainingNetwork = false;
+    AllocateRuleStorageAndAdviseHugePages();
     const StepParams params = BuildStepParams();
     if (SystemVar::GetIntVar("Reset") != 0) ResetSTM(params);
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Testing");

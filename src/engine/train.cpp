@@ -158,6 +158,7 @@ void Train(ArgTokenList& args)
     const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Training");
 
     TrainingNetwork = true;
+    AllocateRuleStorageAndAdviseHugePages();
     const StepParams params = BuildStepParams();
     RecordingBuffers buffers;
     Matrix izhV, izhU, V, U;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/error_report.h"
+#include "core/tolerance.h"
 #include "model/model_report.h"
 #include "store/system_var.h"
 

@@ -1,18 +1,10 @@
 // The banner-less fatal report of the model commands and the -params pair check.
 #include "model/model_report.h"
 
-#include <iostream>
-
-#include "core/output.h"
+#include "core/error_report.h"
 #include "core/script_state.h"
 
-void PlainErrorExit(const std::string& message)
-{
-    std::ostream& err = Output::StdErr ? *Output::StdErr : std::cerr;
-    err << message << ScriptState::getLocation() << "\n\n";
-    err.flush();
-    Output::Exit(1);
-}
+void PlainErrorExit(const std::string& message) { ReportAndExit(message + ScriptState::getLocation() + "\n\n"); }
 
 void CheckParameterPairs(const std::vector<std::string>& params)
 {

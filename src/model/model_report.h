@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tolerance.h"
-
 [[noreturn]] void PlainErrorExit(const std::string& message);
 
 // Ends the run with the plain report when a -params list of name and value
 // pairs has an odd number of entries.
 void CheckParameterPairs(const std::vector<std::string>& params);
-
-// The single-precision 1e-8 that the model uses as its tolerance.
-inline constexpr float ModelTolerance = 1e-8f;

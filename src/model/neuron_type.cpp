@@ -9,6 +9,7 @@
 #include "args/command_line.h"
 #include "core/error_report.h"
 #include "core/output.h"
+#include "core/tolerance.h"
 #include "data/data_kinds.h"
 #include "model/izhikevich.h"
 #include "model/model_report.h"

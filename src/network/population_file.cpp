@@ -331,11 +331,6 @@ Refusal TryReadPopulationFile(const std::string& name, PopulationBuild& build)
     return std::nullopt;
 }
 
-void ReadPopulationFile(const std::string& name, PopulationBuild& build)
-{
-    if (const Refusal error = TryReadPopulationFile(name, build)) StatementErrorExit(*error);
-}
-
 Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const std::string& c, PopulationBuild& build,
                               const std::string& where)
 {
@@ -472,9 +467,4 @@ Refusal TryPopulatePopulation(const std::string& p, const std::string& n, const 
     build.minDelay = minDelay;
     build.maxDelay = maxDelay;
     return std::nullopt;
-}
-
-void PopulatePopulation(const std::string& p, const std::string& n, const std::string& c, PopulationBuild& build)
-{
-    if (const Refusal error = TryPopulatePopulation(p, n, c, build, "a population file")) StatementErrorExit(*error);
 }

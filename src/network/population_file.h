@@ -63,14 +63,12 @@ void ReadSVNetworkFile(const std::string& name);
 // Reads one population file and executes its createPopulation commands into
 // build.
 std::optional<StatementError> TryReadPopulationFile(const std::string& name, PopulationBuild& build);
-void ReadPopulationFile(const std::string& name, PopulationBuild& build);
 
 // Executes one createPopulation with the struct texts of its three
 // arguments; `where` names the file and line in the messages about ranges,
 // lists and delays.
 std::optional<StatementError> TryPopulatePopulation(const std::string& p, const std::string& n, const std::string& c,
                                                     PopulationBuild& build, const std::string& where);
-void PopulatePopulation(const std::string& p, const std::string& n, const std::string& c, PopulationBuild& build);
 
 // The axonal delay in steps of a delay a given in the time unit of deltaT:
 // floor(a / deltaT + 0.5), the quotient in single precision and the rounding

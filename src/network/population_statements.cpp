@@ -3,13 +3,11 @@
 #include "network/population_statements.h"
 
 #include <cstddef>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "args/convert.h"
 #include "core/error_report.h"
-#include "core/output.h"
 
 namespace {
 
@@ -142,14 +140,7 @@ std::string StatementErrorText(const StatementError& error)
     return text;
 }
 
-void StatementErrorExit(const StatementError& error)
-{
-    if (error.lineEnds == 2) ErrorExit(error.message);
-    std::ostream& err = Output::StdErr ? *Output::StdErr : std::cerr;
-    err << StatementErrorText(error);
-    err.flush();
-    Output::Exit(1);
-}
+void StatementErrorExit(const StatementError& error) { ReportAndExit(StatementErrorText(error)); }
 
 std::optional<StatementError> TryReadMATLABcommand(std::istream& in, const std::string& fileName,
                                                    MatlabStatement& statement)

@@ -320,11 +320,6 @@ StackNode* Parser::SkipStatement(StackNode* node)
     ErrorExit("Parse error at EOF: Did not end loop with '}'.\n");
 }
 
-void Parser::PrePostErrCheck(bool failed, const std::string& what, const std::string& expected)
-{
-    if (failed) ErrorExit("Must put " + expected + " after " + what);
-}
-
 StackNode* Parser::DoConditional(StackNode* node)
 {
     const std::string name = node->text;

@@ -22,7 +22,6 @@ public:
     static StackNode* CallCaretFunction(StackNode* node, std::string& out);
     static StackNode* GetLoopVal(StackNode* node, std::string& out);
     static StackNode* SkipStatement(StackNode* node);
-    static void PrePostErrCheck(bool failed, const std::string& what, const std::string& expected);
     static StackNode* DoConditional(StackNode* node);
     static StackNode* DoLoop(StackNode* node);
 };
