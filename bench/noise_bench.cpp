@@ -1,10 +1,13 @@
-// Benchmarks of the generator: single deviates and the array fills that the
-// network code uses for whole layers of neurons.
+// Benchmarks of the generator: single deviates, the array fills that the
+// network code uses for whole layers of neurons, and block word draws on each
+// path.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "random/noise.h"
+#include "random/word_block.h"
 
 namespace {
 
@@ -40,5 +43,27 @@ void BM_BernoulliFill(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_BernoulliFill)->Arg(4096);
+
+// Blocks of words on one path; the previous choice of path is put back.
+void BM_DrawWords(benchmark::State& state, WordPath path)
+{
+    const WordPath previous = SelectedWordPath();
+    if (!SelectWordPath(path)) {
+        state.SkipWithError("path not supported by this CPU");
+        return;
+    }
+    Noise noise(1, 't');
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint32_t> out(n);
+    for (auto _ : state) {
+        DrawWords(noise, out.data(), n);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+    SelectWordPath(previous);
+}
+BENCHMARK_CAPTURE(BM_DrawWords, scalar, WordPath::Scalar)->Arg(64)->Arg(1024);
+BENCHMARK_CAPTURE(BM_DrawWords, avx2, WordPath::Avx2)->Arg(64)->Arg(1024);
+BENCHMARK_CAPTURE(BM_DrawWords, avx512, WordPath::Avx512)->Arg(64)->Arg(1024);
 
 }  // namespace
