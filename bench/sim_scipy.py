@@ -11,12 +11,17 @@ With the path of the solvane_bench program it also runs BM_SimCommand, the
 same work done by @Sim, and prints the two times side by side.
 """
 import json
+import os
 import subprocess
 import sys
 import time
 
-import numpy as np
-import scipy.sparse as sp
+try:
+    import numpy as np
+    import scipy.sparse as sp
+except ImportError as missing:
+    sys.exit(f"sim_scipy.py: {missing}; it needs NumPy and SciPy "
+             "(Debian: python3-numpy, python3-scipy, run with /usr/bin/python3)")
 
 NEURONS = 4096
 ACTIVE = 0.05
@@ -50,9 +55,16 @@ def scipy_seconds(steps, repeats):
 
 
 def solvane_seconds(program):
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        sys.exit(f"sim_scipy.py: no benchmark program at {program}: solvane_bench is built only "
+                 "when Google Benchmark is found at configure time (Debian: libbenchmark-dev; "
+                 "install it and configure again), or run this script without an argument "
+                 "to time SciPy alone")
     run = subprocess.run(
         [program, "--benchmark_filter=BM_SimCommand", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True)
+        capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"sim_scipy.py: {program} ended with status {run.returncode}:\n{run.stderr}")
     seconds = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
