@@ -140,7 +140,18 @@ ContextFlags parseFlags(ArgTokenList& args)
         return c;
     }();
     ComL.Process(args);
-    return {Nstart, Nend, Tstart, Tend, Tol.value, File.value, Name.value, Summary.value, Loop.value, ComL};
+    return {
+        .nStart = Nstart,
+        .nEnd = Nend,
+        .tStart = Tstart,
+        .tEnd = Tend,
+        .tol = Tol.value,
+        .fileName = File.value,
+        .name = Name.value,
+        .summary = Summary.value,
+        .loop = Loop.value,
+        .comL = ComL,
+    };
 }
 
 // The window, 1-based and inclusive, and one firing series per neuron of it,
