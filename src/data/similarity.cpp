@@ -308,10 +308,42 @@ std::vector<std::string> SimGraph(const Matrix& sim, int columns, int lines, boo
     return graph;
 }
 
-void Sim(ArgTokenList& args)
+namespace {
+
+const std::string FunctionName = "Sim";
+// The value of -file that writes no file.
+const std::string NoFile = "{no file}";
+// Above this many steps on either side no winners are searched for.
+constexpr std::size_t MaxWinnerSteps = 1000000;
+
+constexpr char SimHelp[] =
+    "@Sim( ... ) computes the similarity matrix for two sequences.\n"
+    "SimBuffer is the similarity matrix. WinBuffer is the winners matrix.\n"
+    "WinBuffer has a vector for each time step in the x data. Each\n"
+    "of these vectors then has elements of the form:\n"
+    "winner1 sim1 winner2 sim2 ... winnerN simN, where N is the number\n"
+    "of winners from the command line.\n";
+
+// One call's flags, as given.
+struct SimFlags {
+    std::string fileName;
+    std::string xName;
+    std::string yName;
+    std::string method;
+    int nStart;
+    int nEnd;
+    int win;
+    int xGraph;
+    int yGraph;
+    bool summary;
+    bool dov;
+    bool graph;
+    const CommandLine& comL;
+};
+
+SimFlags parseFlags(ArgTokenList& args)
 {
-    static const std::string FunctionName = "Sim";
-    static TArg<std::string> File("-file", "output file name", "{no file}");
+    static TArg<std::string> File("-file", "output file name", NoFile);
     static TArg<std::string> XName("-x", "x data name", "TestingBuffer");
     static TArg<std::string> YName("-y", "y data name", "TrainingBuffer");
     static TArg<std::string> Method("-method", "type of similarity {cos,ham,nham}", "cos");
@@ -325,154 +357,227 @@ void Sim(ArgTokenList& args)
     static FlagArg Graph("-graph", "-nograph", "print an ascii graph", false);
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
-        c.description =
-            "@Sim( ... ) computes the similarity matrix for two sequences.\n"
-            "SimBuffer is the similarity matrix. WinBuffer is the winners matrix.\n"
-            "WinBuffer has a vector for each time step in the x data. Each\n"
-            "of these vectors then has elements of the form:\n"
-            "winner1 sim1 winner2 sim2 ... winnerN simN, where N is the number\n"
-            "of winners from the command line.\n";
+        c.description = SimHelp;
         c.StrSet(4, &File, &XName, &YName, &Method);
         c.IntSet(5, &Nstart, &Nend, &Win, &XGraph, &YGraph);
         c.FlagSet(3, &Summary, &Dov, &Graph);
         return c;
     }();
     ComL.Process(args);
+    return {
+        .fileName = File.value,
+        .xName = XName.value,
+        .yName = YName.value,
+        .method = Method.value,
+        .nStart = Nstart.value,
+        .nEnd = Nend.value,
+        .win = Win.value,
+        .xGraph = XGraph.value,
+        .yGraph = YGraph.value,
+        .summary = Summary.value,
+        .dov = Dov.value,
+        .graph = Graph.value,
+        .comL = ComL,
+    };
+}
 
-    const std::string& method = Method.value;
-    const std::string& xName = XName.value;
-    const std::string& yName = YName.value;
+// The method the flags name; the Hamming methods take sequences only.
+SimMethod checkedMethod(const SimFlags& flags)
+{
     SimMethod how = SimMethod::Cos;
-    if (method == "cos")
+    if (flags.method == "cos")
         how = SimMethod::Cos;
-    else if (method == "ham")
+    else if (flags.method == "ham")
         how = SimMethod::Ham;
-    else if (method == "nham")
+    else if (flags.method == "nham")
         how = SimMethod::NHam;
     else
-        ErrorExit("Error in " + FunctionName + " : Method " + method + " unknown.", ComL);
+        ErrorExit("Error in " + FunctionName + " : Method " + flags.method + " unknown.", flags.comL);
     if (how != SimMethod::Cos &&
-        (SystemVar::GetVarType(xName) != 'S' || SystemVar::GetVarType(yName) != 'S'))
-        ErrorExit("Error in " + FunctionName + " : Method " + method + " can only be used with Sequences.",
-                  ComL);
+        (SystemVar::GetVarType(flags.xName) != 'S' || SystemVar::GetVarType(flags.yName) != 'S'))
+        ErrorExit("Error in " + FunctionName + " : Method " + flags.method + " can only be used with Sequences.",
+                  flags.comL);
+    return how;
+}
 
-    // Two sequences are compared from their active neurons; any other data
-    // as rows of floats.
-    const bool sequences = SystemVar::GetVarType(xName) == 'S' && SystemVar::GetVarType(yName) == 'S';
+// The two structures compared. Two sequences are compared from their active
+// neurons; any other data as rows of floats.
+struct SimInputs {
+    bool sequences = false;
     UISeq xSeq, ySeq;
     Matrix x, y;
-    std::size_t longest = 0;
-    if (sequences) {
-        xSeq = SystemVar::getSequence(xName, FunctionName, ComL);
-        ySeq = SystemVar::getSequence(yName, FunctionName, ComL);
-        for (const UISeq* seq : {&xSeq, &ySeq})
-            for (const auto& pattern : *seq)
-                if (!pattern.empty())
-                    longest = std::max(longest, static_cast<std::size_t>(pattern.back()) + 1);
-    } else {
-        x = SystemVar::getData(xName, FunctionName, ComL);
-        y = SystemVar::getData(yName, FunctionName, ComL);
-        for (const auto& row : x) longest = std::max(longest, row.size());
-        for (const auto& row : y) longest = std::max(longest, row.size());
-    }
-    const long long S = static_cast<long long>(longest);
-    const int nStart = Nstart.value;
-    const int nEnd = Nend.value == -1 ? static_cast<int>(longest) : Nend.value;
-    if (nStart < 1 || nEnd < nStart || nEnd > S)
-        ErrorExit("Error in " + FunctionName + " : Invalid neuron range : " + std::to_string(nStart) + "..." +
-                      std::to_string(nEnd) + " with maximum pattern size of " + std::to_string(S),
-                  ComL);
+    std::size_t longest = 0;  // the longest row of both, S
+    int nStart = 0;
+    int nEnd = 0;  // -Nend with -1 resolved to S
 
-    const std::size_t nx = sequences ? xSeq.size() : x.size();
-    const std::size_t ny = sequences ? ySeq.size() : y.size();
-    const Matrix sim = sequences ? SimMatrixOfSequences(xSeq, ySeq, nStart, nEnd, how)
-                                 : SimMatrix(x, y, nStart, nEnd, how);
+    std::size_t xSteps() const { return sequences ? xSeq.size() : x.size(); }
+    std::size_t ySteps() const { return sequences ? ySeq.size() : y.size(); }
+};
+
+// Fetches the x data, then the y data, and checks the neuron range against
+// their longest row.
+SimInputs checkedInputs(const SimFlags& flags)
+{
+    SimInputs in;
+    in.sequences = SystemVar::GetVarType(flags.xName) == 'S' && SystemVar::GetVarType(flags.yName) == 'S';
+    if (in.sequences) {
+        in.xSeq = SystemVar::getSequence(flags.xName, FunctionName, flags.comL);
+        in.ySeq = SystemVar::getSequence(flags.yName, FunctionName, flags.comL);
+        for (const UISeq* seq : {&in.xSeq, &in.ySeq})
+            for (const auto& pattern : *seq)
+                if (!pattern.empty()) in.longest = std::max(in.longest, static_cast<std::size_t>(pattern.back()) + 1);
+    } else {
+        in.x = SystemVar::getData(flags.xName, FunctionName, flags.comL);
+        in.y = SystemVar::getData(flags.yName, FunctionName, flags.comL);
+        for (const auto& row : in.x) in.longest = std::max(in.longest, row.size());
+        for (const auto& row : in.y) in.longest = std::max(in.longest, row.size());
+    }
+    const long long S = static_cast<long long>(in.longest);
+    in.nStart = flags.nStart;
+    in.nEnd = flags.nEnd == -1 ? static_cast<int>(in.longest) : flags.nEnd;
+    if (in.nStart < 1 || in.nEnd < in.nStart || in.nEnd > S)
+        ErrorExit("Error in " + FunctionName + " : Invalid neuron range : " + std::to_string(in.nStart) + "..." +
+                      std::to_string(in.nEnd) + " with maximum pattern size of " + std::to_string(S),
+                  flags.comL);
+    return in;
+}
+
+// Winners are searched for only over more than one y step and at least one
+// x step, neither side beyond MaxWinnerSteps.
+bool winnersSearched(std::size_t nx, std::size_t ny)
+{
+    return ny > 1 && nx > 0 && ny <= MaxWinnerSteps && nx <= MaxWinnerSteps;
+}
+
+// WinBuffer: for the r-th best y step of x step k, row 2r its 1-based step
+// and row 2r + 1 its value; zeros where no winners are searched for.
+Matrix winnersMatrix(const Matrix& sim, std::size_t nx, std::size_t nWin, bool highest)
+{
+    const std::size_t ny = sim.size();
+    Matrix winners(2 * nWin, std::vector<float>(nx, 0.0f));
+    if (!winnersSearched(nx, ny)) return winners;
+    ColumnBlocks columns(sim);
+    std::vector<char> chosen(ny, 0);
+    std::vector<std::pair<std::size_t, float>> best;
+    for (std::size_t k = 0; k < nx; ++k) {
+        columnWinners(columns.column(k), ny, nWin, highest, chosen, best);
+        for (std::size_t r = 0; r < best.size(); ++r) {
+            winners[2 * r][k] = static_cast<float>(best[r].first + 1);
+            winners[2 * r + 1][k] = best[r].second;
+        }
+    }
+    return winners;
+}
+
+// The summary of the winners, or the note that the sizes are too large for
+// a search. Step numbers are read back from WinBuffer, where they are exact:
+// no step beyond MaxWinnerSteps is searched. The precision of 4 stays set on
+// the stream.
+void reportWinners(std::ostream& out, const Matrix& winners, std::size_t nx, std::size_t ny, std::size_t nWin,
+                   const SimFlags& flags)
+{
+    if (!(ny > 1 && nx > 0)) {
+        if (flags.summary) out << "Summary Statistics: N/A\n\n";
+        return;
+    }
+    if (!winnersSearched(nx, ny)) {
+        out << "Sequence sizes are unrealistic:" << std::endl
+            << "\tySeqSize: " << ny << std::endl
+            << "\txSeqSize: " << nx << std::endl;
+        return;
+    }
+    if (!flags.summary) return;
+
+    const std::ios::fmtflags adjust = out.flags() & std::ios::adjustfield;
+    out << "Summary Statistics: \n X ";
+    for (std::size_t r = 1; r <= nWin; ++r) {
+        out << "win" << std::left << std::setw(3) << r << std::right << " sim. ";
+        if (flags.dov && r < nWin) out << "dov. ";
+    }
+    out << "\n\n";
+    out.precision(4);
+    for (std::size_t k = 0; k < nx; ++k) {
+        out << std::right << std::setw(3) << k + 1 << " " << std::flush;
+        for (std::size_t r = 0; r < nWin; ++r) {
+            const float value = winners[2 * r + 1][k];
+            out << std::setw(3) << static_cast<std::size_t>(winners[2 * r][k]) << " ";
+            out.setf(std::ios::fixed, std::ios::floatfield);
+            out.setf(std::ios::showpoint);
+            out << value << " ";
+            if (flags.dov && r + 1 < nWin) {
+                const float lead = value - winners[2 * r + 3][k];
+                out << lead << " ";
+            }
+            out.unsetf(std::ios::fixed | std::ios::showpoint);
+        }
+        out << std::endl;
+    }
+    out.setf(adjust, std::ios::adjustfield);
+}
+
+// The graph's columns and lines: -1, or more than the steps, is every step;
+// fewer than one is refused.
+std::pair<int, int> checkedGraphSize(const SimFlags& flags, std::size_t nx, std::size_t ny)
+{
+    long long columns = flags.xGraph;
+    long long lines = flags.yGraph;
+    if (lines == -1 || lines > static_cast<long long>(ny)) lines = static_cast<long long>(ny);
+    if (columns == -1 || columns > static_cast<long long>(nx)) columns = static_cast<long long>(nx);
+    if (columns < 1 || lines < 1)
+        ErrorExit("Error in " + FunctionName + " : Invalid ranges for screen graph sizes of x = " +
+                      std::to_string(columns) + " and y = " + std::to_string(lines) + "\n\n",
+                  flags.comL);
+    return {static_cast<int>(columns), static_cast<int>(lines)};
+}
+
+void reportGraph(std::ostream& out, const Matrix& sim, std::pair<int, int> size, SimMethod how)
+{
+    out << "\n";
+    for (const std::string& line : SimGraph(sim, size.first, size.second, how == SimMethod::NHam)) out << line << "\n";
+    out << std::endl;
+}
+
+// The matrix, one y row per line, each value followed by a blank.
+void writeFile(std::ostream& out, const std::string& fileName, const Matrix& sim, const CommandLine& comL)
+{
+    std::ofstream file(fileName, std::ios::out | std::ios::trunc);
+    if (!file) ErrorExit("Error in " + FunctionName + " : Could not open file " + fileName + " for writing", comL);
+    for (const auto& row : sim) {
+        for (float value : row) file << value << " ";
+        file << "\n";
+    }
+    // A matrix that did not reach the disk whole is not reported as written.
+    file.close();
+    if (file.fail()) ErrorExit("Error in " + FunctionName + " : Could not write file " + fileName);
+    out << "Wrote Similarity Matrix to " << fileName << "\n";
+}
+
+}  // namespace
+
+void Sim(ArgTokenList& args)
+{
+    const SimFlags flags = parseFlags(args);
+    const SimMethod how = checkedMethod(flags);
+    const SimInputs in = checkedInputs(flags);
+
+    const std::size_t nx = in.xSteps();
+    const std::size_t ny = in.ySteps();
+    const Matrix sim = in.sequences ? SimMatrixOfSequences(in.xSeq, in.ySeq, in.nStart, in.nEnd, how)
+                                    : SimMatrix(in.x, in.y, in.nStart, in.nEnd, how);
     SystemVar::insertData("SimBuffer", sim, MatData);
 
     std::ostream& out = *Output::StdOut;
-    out << "Similarity between X = " << xName << " and Y = " << yName << " using neurons " << nStart
-        << "..." << nEnd << " and method " << method << "." << std::endl;
+    out << "Similarity between X = " << flags.xName << " and Y = " << flags.yName << " using neurons " << in.nStart
+        << "..." << in.nEnd << " and method " << flags.method << "." << std::endl;
 
-    const std::size_t nWin =
-        std::min(ny, static_cast<std::size_t>(std::max(1, Win.value)));
-    Matrix winners(2 * nWin, std::vector<float>(nx, 0.0f));
-    const bool summary = Summary.value;
-    const bool dov = Dov.value;
-    if (ny > 1 && nx > 0) {
-        if (ny > 1000000 || nx > 1000000) {
-            out << "Sequence sizes are unrealistic:" << std::endl
-                << "\tySeqSize: " << ny << std::endl
-                << "\txSeqSize: " << nx << std::endl;
-        } else {
-            const std::ios::fmtflags adjust = out.flags() & std::ios::adjustfield;
-            if (summary) {
-                out << "Summary Statistics: \n X ";
-                for (std::size_t r = 1; r <= nWin; ++r) {
-                    out << "win" << std::left << std::setw(3) << r << std::right << " sim. ";
-                    if (dov && r < nWin) out << "dov. ";
-                }
-                out << "\n\n";
-                out.precision(4);
-            }
-            ColumnBlocks columns(sim);
-            std::vector<char> chosen(ny, 0);
-            std::vector<std::pair<std::size_t, float>> best;
-            for (std::size_t k = 0; k < nx; ++k) {
-                if (summary) out << std::right << std::setw(3) << k + 1 << " " << std::flush;
-                columnWinners(columns.column(k), ny, nWin, how == SimMethod::Cos, chosen, best);
-                for (std::size_t r = 0; r < best.size(); ++r) {
-                    winners[2 * r][k] = static_cast<float>(best[r].first + 1);
-                    winners[2 * r + 1][k] = best[r].second;
-                }
-                if (!summary) continue;
-                for (std::size_t r = 0; r < best.size(); ++r) {
-                    out << std::setw(3) << best[r].first + 1 << " ";
-                    out.setf(std::ios::fixed, std::ios::floatfield);
-                    out.setf(std::ios::showpoint);
-                    out << best[r].second << " ";
-                    if (dov && r + 1 < best.size()) {
-                        const float lead = best[r].second - best[r + 1].second;
-                        out << lead << " ";
-                    }
-                    out.unsetf(std::ios::fixed | std::ios::showpoint);
-                }
-                out << std::endl;
-            }
-            out.setf(adjust, std::ios::adjustfield);
-        }
-    } else if (summary) {
-        out << "Summary Statistics: N/A\n\n";
-    }
+    const std::size_t nWin = std::min(ny, static_cast<std::size_t>(std::max(1, flags.win)));
+    const Matrix winners = winnersMatrix(sim, nx, nWin, how == SimMethod::Cos);
+    reportWinners(out, winners, nx, ny, nWin, flags);
     SystemVar::insertData("WinBuffer", winners, MatData);
 
-    if (Graph.value && how != SimMethod::Ham) {
-        long long columns = XGraph.value;
-        long long lines = YGraph.value;
-        if (lines == -1 || lines > static_cast<long long>(ny)) lines = static_cast<long long>(ny);
-        if (columns == -1 || columns > static_cast<long long>(nx)) columns = static_cast<long long>(nx);
-        if (columns < 1 || lines < 1)
-            ErrorExit("Error in " + FunctionName + " : Invalid ranges for screen graph sizes of x = " +
-                          std::to_string(columns) + " and y = " + std::to_string(lines) + "\n\n",
-                      ComL);
-        out << "\n";
-        for (const std::string& line : SimGraph(sim, static_cast<int>(columns), static_cast<int>(lines),
-                                                how == SimMethod::NHam))
-            out << line << "\n";
-        out << std::endl;
-    }
+    // The graph is checked only now, after the matrices are stored and the
+    // summary printed; the Hamming distance has no graph.
+    if (flags.graph && how != SimMethod::Ham) reportGraph(out, sim, checkedGraphSize(flags, nx, ny), how);
 
-    const std::string& fileName = File.value;
-    if (fileName != "{no file}") {
-        std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-        if (!file)
-            ErrorExit("Error in " + FunctionName + " : Could not open file " + fileName + " for writing", ComL);
-        for (const auto& row : sim) {
-            for (float value : row) file << value << " ";
-            file << "\n";
-        }
-        // A matrix that did not reach the disk whole is not reported as written.
-        file.close();
-        if (file.fail()) ErrorExit("Error in " + FunctionName + " : Could not write file " + fileName);
-        out << "Wrote Similarity Matrix to " << fileName << "\n";
-    }
+    if (flags.fileName != NoFile) writeFile(out, flags.fileName, sim, flags.comL);
 }
