@@ -1,9 +1,11 @@
 // Output stream pointers, redirection files and the process exit routine.
 #include "core/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "core/error_report.h"
 
@@ -13,6 +15,25 @@ std::unique_ptr<std::ofstream> Output::StdOutFile;
 std::unique_ptr<std::ofstream> Output::StdErrFile;
 std::string Output::StdOutPath;
 std::string Output::StdErrPath;
+
+namespace {
+
+// The files held by the live FlushAtExit guards.
+std::vector<std::ostream*>& keptOpen()
+{
+    static std::vector<std::ostream*> files;
+    return files;
+}
+
+}  // namespace
+
+FlushAtExit::FlushAtExit(std::ostream& file) : file_(&file) { keptOpen().push_back(file_); }
+
+FlushAtExit::~FlushAtExit()
+{
+    std::vector<std::ostream*>& files = keptOpen();
+    files.erase(std::find(files.begin(), files.end(), file_));
+}
 
 void Output::UseStandardStreams()
 {
@@ -26,6 +47,7 @@ void Output::FlushAll()
     if (StdErr) StdErr->flush();
     if (StdOutFile) StdOutFile->flush();
     if (StdErrFile) StdErrFile->flush();
+    for (std::ostream* file : keptOpen()) file->flush();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

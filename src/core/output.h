@@ -1,8 +1,9 @@
 // The two output stream pointers through which all program text goes, the
-// redirection files that @SetStream opens for them, and the single way out of
-// the process, which flushes every stream before it ends with a status. A
-// redirection file that could not take what was written to it ends the run
-// with status 1 when it is found out.
+// redirection files that @SetStream opens for them, the output files that
+// commands keep open across steps, and the single way out of the process,
+// which flushes every stream before it ends with a status. A redirection file
+// that could not take what was written to it ends the run with status 1 when
+// it is found out.
 #pragma once
 
 #include <fstream>
@@ -28,8 +29,9 @@ public:
     // Points both pointers at the process's standard output and error.
     static void UseStandardStreams();
 
-    // Flushes both pointers, both redirection files and the standard streams,
-    // then checks the redirection files (CheckWritten).
+    // Flushes both pointers, both redirection files, every file held by a
+    // FlushAtExit and the standard streams, then checks the redirection files
+    // (CheckWritten).
     static void FlushAll();
 
     // When file failed to take a write (a full disk, /dev/full), writes the
@@ -39,4 +41,20 @@ public:
 
     // Flushes everything and ends the process with the given status.
     [[noreturn]] static void Exit(int status);
+};
+
+// Keeps an output file that a command holds open across steps or trials in
+// the list that Output::FlushAll flushes, for as long as the guard lives. The
+// process may end with an error before the command closes the file; what was
+// written into it by then still reaches the file. The guard must not outlive
+// the stream.
+class FlushAtExit {
+public:
+    explicit FlushAtExit(std::ostream& file);
+    ~FlushAtExit();
+    FlushAtExit(const FlushAtExit&) = delete;
+    FlushAtExit& operator=(const FlushAtExit&) = delete;
+
+private:
+    std::ostream* file_;
 };

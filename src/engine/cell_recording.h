@@ -10,7 +10,7 @@
 // cell record of the process (in the time unit deltaT, or -100 ln(alpha)),
 // then "weight pre " for each incoming synapse whose presynaptic neuron fired
 // in the latest step, then "-1". A cell outside the network, no time unit
-// or a file that cannot be opened ends the run.
+// or a file that cannot be opened or written ends the run.
 void RecordSynapticFiring(int cell, const std::string& fileName);
 
 // The -cellrec list of @Train and @Test after a step: an odd count ends the

@@ -129,6 +129,7 @@ void Test(ArgTokenList& args)
                   ComL);
 
     std::ofstream analysis;
+    const FlushAtExit keepAnalysis(analysis);
     const bool useFile = AnalysisFile.value != "{no analysis}";
     if (useFile) {
         analysis.open(AnalysisFile.value, std::ios::out | std::ios::app);
@@ -175,12 +176,16 @@ void Test(ArgTokenList& args)
         RecordCells(cellRec);
         UpdateBuffers(buffers, static_cast<std::size_t>(s - 1), input, mask);
         const float a = buffers.activity[static_cast<std::size_t>(s - 1)];
-        if (useFile) analysis << s << "\t" << a << "\n" << std::flush;
+        if (useFile) analysis << s << "\t" << a << "\n";
         activitySum += a;
         thresholdSum += Threshold;
     }
     if (T % 10 != 0) out << T;
     out << std::endl;
+    if (useFile) {
+        analysis.close();
+        if (analysis.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write " + AnalysisFile.value);
+    }
 
     const double cells = static_cast<double>(static_cast<std::int64_t>(T) * static_cast<std::int64_t>(ni));
     const double act = activitySum / T;

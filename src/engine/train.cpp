@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <sstream>
+#include <string>
 
 #include "args/command_line.h"
 #include "core/error_report.h"
@@ -46,6 +48,22 @@ WeightStats weightStatistics(float zeroCutOff)
     return stats;
 }
 
+// Writes value right-aligned in a field of width, in the number format of
+// out. A value whose text fills the field or runs over it gets one blank in
+// front, so that it never runs into the field before it; a value that fits
+// is written as setw alone writes it.
+template <class T>
+void writeField(std::ostream& out, std::streamsize width, const T& value)
+{
+    std::ostringstream text;
+    text.copyfmt(out);
+    text.width(0);
+    text << value;
+    const std::string written = text.str();
+    if (static_cast<std::streamsize>(written.size()) >= width) out << ' ';
+    out << std::setw(width) << written;
+}
+
 }  // namespace
 
 void WriteTrainAnalysisHeader(std::ostream& out)
@@ -60,10 +78,16 @@ void WriteTrainAnalysisLine(std::ostream& out, const TrainAnalysisLine& line)
 {
     out << std::setw(6) << line.trainingCount;
     out.setf(std::ios::showpoint);
-    out << std::setw(16) << line.aveTrainAct << std::setw(14) << line.aveWij << std::setw(14) << line.aveWij0
-        << std::setw(14) << line.fracZeroWij << std::setw(20) << line.weightSum << std::setw(14)
-        << line.zeroSum << std::setw(10) << line.zeroCount << std::setw(20) << line.interneuronWeightSum
-        << std::setw(20) << line.interneuronZeroCount << "\n";
+    writeField(out, 16, line.aveTrainAct);
+    writeField(out, 14, line.aveWij);
+    writeField(out, 14, line.aveWij0);
+    writeField(out, 14, line.fracZeroWij);
+    writeField(out, 20, line.weightSum);
+    writeField(out, 14, line.zeroSum);
+    writeField(out, 10, line.zeroCount);
+    writeField(out, 20, line.interneuronWeightSum);
+    writeField(out, 20, line.interneuronZeroCount);
+    out << "\n";
 }
 
 void Train(ArgTokenList& args)
@@ -132,6 +156,7 @@ void Train(ArgTokenList& args)
 
     const bool useFile = AnalysisFile.value != "{no analysis}";
     std::ofstream analysis;
+    const FlushAtExit keepAnalysis(analysis);
     if (useFile) {
         analysis.open(AnalysisFile.value, std::ios::out | std::ios::app | std::ios::ate);
         analysis.fill(' ');
@@ -232,6 +257,7 @@ void Train(ArgTokenList& args)
                 line.zeroCount = stats.zeroCount;
                 WriteTrainAnalysisLine(analysis, line);
                 analysis.flush();
+                if (!analysis) ErrorExit("Error in " + FunctionName + " : Unable to write " + AnalysisFile.value);
             }
         }
         if (!anaTokens.empty()) {
@@ -243,6 +269,10 @@ void Train(ArgTokenList& args)
     if (trials % 10 != 0) PrintProgress(trials);
     out << "(" << SystemVar::GetIntVar("TrainingCount") << ")" << std::endl;
     TrainingNetwork = false;
+    if (useFile) {
+        analysis.close();
+        if (analysis.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write " + AnalysisFile.value);
+    }
 
     StoreBuffers(buffers, "Training", mask, izhV, izhU, params.izhTracking);
 }

@@ -141,18 +141,35 @@ void SynapseType::setRiseFile(const std::string& file)
     setAlphaDecay();
 }
 
+namespace {
+
+// A table file that was opened but did not take its text (a full disk) is
+// reported; one that could not be opened was skipped without a word.
+void closeTableFile(std::ofstream& file, const std::string& name)
+{
+    file.close();
+    if (file.fail()) ErrorExit("Error in saveZbarArray : Unable to write " + name);
+}
+
+}  // namespace
+
 void SynapseType::saveZbar() const
 {
-    std::ofstream rise("ZbarRiseArray.txt", std::ios::trunc);
+    static const std::string RiseName = "ZbarRiseArray.txt";
+    static const std::string FallName = "ZbarFallArray.txt";
+    std::ofstream rise(RiseName, std::ios::trunc);
     if (rise) {
         for (const auto& row : zBarRiseArray) {
             for (float entry : row) rise << entry << ' ';
             rise << '\n';
         }
+        closeTableFile(rise, RiseName);
     }
-    std::ofstream fall("ZbarFallArray.txt", std::ios::trunc);
-    if (fall)
+    std::ofstream fall(FallName, std::ios::trunc);
+    if (fall) {
         for (float entry : zBarFallArray) fall << entry << ' ';
+        closeTableFile(fall, FallName);
+    }
 }
 
 SynapseType& SynapseType::addMember(const std::string& name, LearningRuleType rule, float muValue,

@@ -60,7 +60,8 @@ public:
     // Assigns the rise file and rebuilds the tables at once.
     void setRiseFile(const std::string& file);
     // Writes "ZbarRiseArray.txt" and "ZbarFallArray.txt" in the working
-    // directory; a file that cannot be opened is skipped.
+    // directory; a file that cannot be opened is skipped, one that fails to
+    // take its text after the open ends the run.
     void saveZbar() const;
 
     // Registry by name. Entries are never removed and keep their addresses.

@@ -51,6 +51,10 @@ double normalHitProbability(double mean, double sd, double lo, double hi)
 
 void CheckDelayTable(std::uint64_t slots, const std::string& what)
 {
+    // When not even a delay of one step fits, the neuron count is at fault.
+    if (!DelayTableFits(1, ni))
+        ErrorExit("A network of " + std::to_string(ni) +
+                  " neurons is too large: the tables of its outgoing synapses cannot be held");
     if (!DelayTableFits(slots, ni))
         ErrorExit("An axonal delay of " + std::to_string(slots) + " time-steps (" + what +
                   ") is too long for a network of " + std::to_string(ni) + " neurons");

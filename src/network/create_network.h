@@ -32,5 +32,6 @@ void WireDefaultSynapses(const std::vector<std::uint32_t>& delays);
 
 // Ends the run when a network of ni neurons cannot hold `slots` delay slots
 // per neuron (the per-neuron delay tables would not fit in memory); `what`
-// says where the delay came from.
+// says where the delay came from. When not even one slot per neuron fits,
+// the message names the neuron count instead.
 void CheckDelayTable(std::uint64_t slots, const std::string& what);

@@ -40,15 +40,23 @@ bool nextToken(std::streambuf& in, std::string& token)
     return true;
 }
 
+// An unsigned value as stream input reads one: decimal digits within 32 bits,
+// after at most one "+".
 bool parse(const std::string& token, unsigned int& value)
 {
-    const char* end = token.data() + token.size();
-    const auto result = std::from_chars(token.data(), end, value);
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, value);
     return result.ec == std::errc() && result.ptr == end;
 }
 
+// A float as stream input reads one: a signed decimal number with an optional
+// exponent. "nan", "inf" and hexadecimal forms are not numbers to stream
+// input and are refused.
 bool parse(const std::string& token, float& value)
 {
+    if (token.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     const float v = std::strtof(token.c_str(), &end);
@@ -297,7 +305,9 @@ void SaveWeights(ArgTokenList& args)
             file << "\n";
         }
     }
+    // A full disk shows only here; a file cut short must not pass for saved.
     file.close();
+    if (file.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write " + name);
 
     if (MakeMatlab.value && !MadeMatlab) {
         MadeMatlab = true;
@@ -305,6 +315,8 @@ void SaveWeights(ArgTokenList& args)
         std::ofstream loader("readwij.m", std::ios::out | std::ios::trunc);
         if (!loader) ErrorExit("Error in " + FunctionName + " : Unable to open readwij.m");
         loader << ReadWijText;
+        loader.close();
+        if (loader.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write readwij.m");
     }
 }
 
@@ -367,7 +379,12 @@ const char* const ReadWijText =
     "  aInMatrix = zeros(numNeurons, width);\n"
     "  for j = 1:numNeurons\n"
     "    if FanInCon(j) > 0\n"
-    "      aInMatrix(j, 1:FanInCon(j)) = fscanf(fid, '%d', FanInCon(j))';\n"
+    "      delays = fscanf(fid, '%d', FanInCon(j))';\n"
+    "      % A file without a delay section holds delays of one step.\n"
+    "      if isempty(delays)\n"
+    "        delays = ones(1, FanInCon(j));\n"
+    "      end\n"
+    "      aInMatrix(j, 1:FanInCon(j)) = delays;\n"
     "    end\n"
     "  end\n"
     "end\n"

@@ -26,8 +26,9 @@ enum class ReadStatus { Value, End, Bad };
 
 // Reads the next value of a weights file: white space is skipped, and
 // wherever a value is due a line that starts with "#" is skipped to its end.
-// An unsigned value is a run of decimal digits within 32 bits; a float is a
-// decimal number (as written by @SaveWeights), "inf" or "nan". At the end of
+// Values are read as stream input reads them: an unsigned value is a run of
+// decimal digits within 32 bits, after at most one "+"; a float is a signed
+// decimal number with an optional exponent (not "inf" or "nan"). At the end of
 // the stream value is left unchanged and End is returned; a token that is not
 // a value of T gives Bad and is put in `token`.
 template <class T>

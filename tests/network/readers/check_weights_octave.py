@@ -53,6 +53,21 @@ HAND = """5
 3 2
 """
 
+# The same kind of network without a delay section: its delays are one step.
+HAND_NO_DELAYS = """5
+3 0 4 1 2
+4 0 2
+
+0 1 2 3
+4
+3 3
+1e-07 -0.25 0
+
+3e+38 1.5e-40 0.1 2.5
+-10000000000
+1e-45 0.4
+"""
+
 # name, script, input files, number of loader outputs, delay section expected
 CASES = [
     ("random network with delays 1 to 4",
@@ -71,6 +86,18 @@ CASES = [
      "@CreateNetwork( -connfrom hand.dat )\n"
      "@SaveWeights( -to w.dat -MFiles )\n",
      {"hand.dat": HAND}, 5, True),
+    # Without a delay section the delay output holds 1 wherever a weight
+    # stands, with four outputs and with five.
+    ("random network without delays, five outputs",
+     "@SetVar( ni 12 Con 0.5 )\n"
+     "@CreateNetwork( -dist uniform -low 0.05 -high 0.95 )\n"
+     "@SaveWeights( -to w.dat -MFiles )\n",
+     {}, 5, False),
+    ("network without delays read from a weights file, four outputs",
+     "@SetVar( ni 5 )\n"
+     "@CreateNetwork( -connfrom hand.dat )\n"
+     "@SaveWeights( -to w.dat -MFiles )\n",
+     {"hand.dat": HAND_NO_DELAYS}, 4, False),
     # Every row is empty: the matrices have no columns.
     ("network without synapses",
      "@SetVar( ni 4 Con 0 )\n"
@@ -146,17 +173,20 @@ def parse_saved(text):
                 raise FileFault("line %d: weight %r is not a float written with 15 significant digits"
                                 % (3 + n + j, t))
     weights = [[float(t) for t in row] for row in weight_texts]
-    delays = None
-    if len(lines) == 2 + 3 * n:
+    has_delays = len(lines) == 2 + 3 * n
+    if has_delays:
         delays = [[float(t) for t in row] for row in section(2 + 2 * n, UNSIGNED)]
         if any(d < 1 for row in delays for d in row):
             raise FileFault("a delay below 1")
+    else:
+        # A file without delays is read as delays of one step.
+        delays = [[1.0] * c for c in fanin]
     width = max(fanin + [0])
-    return {
+    return has_delays, {
         "FanInCon": [[float(c)] for c in fanin],
         "cInMatrix": pad(pres, width),
         "wInMatrix": pad(weights, width),
-        "aInMatrix": None if delays is None else pad(delays, width),
+        "aInMatrix": pad(delays, width),
         "numNeurons": [[float(n)]],
     }
 
@@ -176,13 +206,16 @@ def parse_source(text):
     fanin = [int(t) for t in take(n)]
     pres = [[float(t) for t in take(c)] for c in fanin]
     weights = [[to_float(float(t)) for t in take(c)] for c in fanin]
-    delays = [[float(t) for t in take(c)] for c in fanin] if pos < len(tokens) else None
+    if pos < len(tokens):
+        delays = [[float(t) for t in take(c)] for c in fanin]
+    else:
+        delays = [[1.0] * c for c in fanin]
     width = max(fanin + [0])
     return {
         "FanInCon": [[float(c)] for c in fanin],
         "cInMatrix": pad(pres, width),
         "wInMatrix": pad(weights, width),
-        "aInMatrix": None if delays is None else pad(delays, width),
+        "aInMatrix": pad(delays, width),
         "numNeurons": [[float(n)]],
     }
 
@@ -252,8 +285,8 @@ def run_case(binary, case, failures):
             return
         try:
             with open(os.path.join(scratch, "w.dat")) as f:
-                want = parse_saved(f.read())
-            if (want["aInMatrix"] is not None) != has_delays:
+                saved_delays, want = parse_saved(f.read())
+            if saved_delays != has_delays:
                 raise FileFault("delay section %s" % ("missing" if has_delays else "written"))
             # 15 digits name a float uniquely: the saved weights, rounded
             # to float, are the network's.

@@ -56,7 +56,12 @@ if nargout >= 4
   aInMatrix = zeros(numNeurons, width);
   for j = 1:numNeurons
     if FanInCon(j) > 0
-      aInMatrix(j, 1:FanInCon(j)) = fscanf(fid, '%d', FanInCon(j))';
+      delays = fscanf(fid, '%d', FanInCon(j))';
+      % A file without a delay section holds delays of one step.
+      if isempty(delays)
+        delays = ones(1, FanInCon(j));
+      end
+      aInMatrix(j, 1:FanInCon(j)) = delays;
     end
   end
 end
