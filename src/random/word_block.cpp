@@ -183,8 +183,10 @@ __attribute__((target("avx2"))) void Avx2Words(Noise& g, std::uint32_t* out, std
 
 // GCC 12 takes the deliberately undefined pass-through operand inside its
 // own AVX-512 intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 struct Avx512State {
     __m512i v[4];
@@ -269,7 +271,9 @@ __attribute__((target("avx512f"))) void Avx512Words(Noise& g, std::uint32_t* out
     g.k = k;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef SOLVANE_AVX512
 
 #endif  // SOLVANE_X86
