@@ -271,9 +271,8 @@ void Test(ArgTokenList& args)
     recording.buffers.thresholds.assign(static_cast<std::size_t>(window.T), 0.0f);
     std::int64_t driven = 0;
     std::int64_t steps = 0;
-    const std::vector<xInput> inputs =
-        GenerateInputSequence(window.sequence, SystemVar::GetFloatVar("xTestingNoise"),
-                              SystemVar::GetFloatVar("xTestingNoiseF"), driven, steps);
+    const std::vector<xInput> inputs = GenerateInputSequence(window.sequence, SystemVar::GetFloatVar("xTestingNoise"),
+                                                             SystemVar::GetFloatVar("xTestingNoiseF"), driven, steps);
 
     std::ostream& out = *Output::StdOut;
     reportStart(out, flags, window);
