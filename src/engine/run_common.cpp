@@ -9,6 +9,15 @@
 #include "network/network_state.h"
 #include "store/program_state.h"
 
+const std::string NoAnalysisFile = "{no analysis}";
+
+TArg<std::string> AnalysisFileArg()
+{
+    return TArg<std::string>("-analysis", "filename of analysis output", NoAnalysisFile);
+}
+
+FlagArg CompArg() { return FlagArg("-comp", "-nocomp", "competitive versus variable activity", false); }
+
 StrArgList CellRecArg()
 {
     return StrArgList("-cellrec",
@@ -29,6 +38,23 @@ void RequireTrainableNetwork(const std::string& command)
     if (!ProgramState::Current->isNetworkCreated)
         ErrorExit("Error: You must call @CreateNetwork() before you can Train or Test.");
     CheckNetworkSize(command);
+}
+
+void RequireOpenAnalysisFile(const std::ofstream& file, const std::string& command, const std::string& fileName,
+                             const CommandLine& comL)
+{
+    if (!file) ErrorExit("Error in " + command + " : Could not open file " + fileName + " for writing.", comL);
+}
+
+void CloseAnalysisFile(std::ofstream& file, const std::string& command, const std::string& fileName)
+{
+    file.close();
+    if (file.fail()) ErrorExit("Error in " + command + " : Unable to write " + fileName);
+}
+
+void StoreRecording(const RunRecording& recording, const std::string& prefix, bool izhTracking)
+{
+    StoreBuffers(recording.buffers, prefix, recording.mask, recording.izhV, recording.izhU, izhTracking);
 }
 
 void CollectIzhRows(Matrix& V, Matrix& U, Matrix& izhV, Matrix& izhU, bool tracking)

@@ -1,11 +1,14 @@
-// @Train and its analysis file.
+// @Train: its flags, checks, trials, report and stored buffers, and its
+// analysis file.
 #include "engine/train.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "args/command_line.h"
 #include "core/error_report.h"
@@ -90,52 +93,75 @@ void WriteTrainAnalysisLine(std::ostream& out, const TrainAnalysisLine& line)
     out << "\n";
 }
 
-void Train(ArgTokenList& args)
+namespace {
+
+const std::string FunctionName = "Train";
+
+constexpr char TrainHelp[] =
+    "@Train( ... ) runs the network.\n"
+    "Sets the TrainingBuffer to the last output sequence.\n"
+    "Sets the TrainingExtBuffer to the input sequence.\n"
+    "Sets TrainingActivity to a matrix containing the activity of each\n"
+    "\ttimestep of the last training trial.\n"
+    "Sets TrainingThresholds to a matrix containing the threshold of each\n"
+    "\ttimestep of the last training trial.\n"
+    "Sets TrainingBusLines to a matrix containing buslines of each timestep\n"
+    "\tof the last training trial.\n"
+    "Sets TrainingIntBusLines to a matrix containing integrated buslines of\n"
+    "\teach timestep of the last training trial.\n"
+    "Sets TrainingKWeights to a matrix containing inhibitory weights of\n"
+    "\teach timestep of the last training trial.\n"
+    "Sets TrainingInhibitions to a matrix containing the inhibitions of\n"
+    "\teach neuron for each timestep of the last training trial.\n"
+    "Sets TrainingFBInternrnExc to a vector containing the feedback\n"
+    "\tinhibition for each timestep of the last training trial.\n"
+    "Sets TrainingFFInternrnExc to a vector containing the feedforward\n"
+    "\tinhibition for each timestep of the last training trial.\n"
+    "Sets TrainingIzhV to a matrix containing the Izhikevich v values of\n"
+    "\teach neuron for each timestep of the last training trial.\n"
+    "Sets TrainingIzhU to a matrix containing the Izhikevich u values of\n"
+    "\teach neuron for each timestep of the last training trial.\n"
+    "Sets AveTrainAct to the average activity of the last trial.\n"
+    "Sets AveTrainExt to the average external activity of the last trial.\n"
+    "Sets AveTrainInt to the average internal activity of the last trial.\n"
+    "Sets AveThreshold to the average threshold of the last trial.\n"
+    "If Reset is nonzero, then the network is Reset before each trial.\n"
+    "In this case, if ResetPattern is \"\" then Reset picks a random\n"
+    "pattern with activity ResetAct, otherwise Reset uses the first\n"
+    "pattern found in the sequence whose name is given by ResetPattern.\n";
+
+// One call's flags, as given.
+struct TrainFlags {
+    std::string name;
+    std::string analysisFile;
+    int trials;
+    int synModBegin;
+    bool competitive;
+    bool wijAna;
+    std::vector<std::string> anaCalls;
+    std::vector<std::string> cellRec;
+    std::vector<std::string> noRecord;
+    const CommandLine& comL;
+
+    bool useFile() const { return analysisFile != NoAnalysisFile; }
+    // A named analysis file switches the weight analysis on.
+    bool weightAnalysis() const { return wijAna || useFile(); }
+};
+
+TrainFlags parseFlags(ArgTokenList& args)
 {
-    static const std::string FunctionName = "Train";
     static TArg<std::string> Name("-name", "sequence name");
-    static TArg<std::string> AnalysisFile("-analysis", "filename of analysis output", "{no analysis}");
+    static TArg<std::string> AnalysisFile = AnalysisFileArg();
     static TArg<int> Trials("-trials", "number of trials to train");
     static TArg<int> SynModBegin("-synModBegin", "timestep to initiate synaptic modification", 1);
-    static FlagArg Comp("-comp", "-nocomp", "competitive versus variable activity", false);
+    static FlagArg Comp = CompArg();
     static FlagArg WijAna("-wijana", "-nowijana", "do weight analysis", false);
     static StrArgList AnaCalls("-anacalls", "# in list and list of analysis variables to update", true);
     static StrArgList CellRec = CellRecArg();
     static StrArgList NoRecord = NoRecordArg();
     static const CommandLine ComL = [] {
         CommandLine c(FunctionName);
-        c.description =
-            "@Train( ... ) runs the network.\n"
-            "Sets the TrainingBuffer to the last output sequence.\n"
-            "Sets the TrainingExtBuffer to the input sequence.\n"
-            "Sets TrainingActivity to a matrix containing the activity of each\n"
-            "\ttimestep of the last training trial.\n"
-            "Sets TrainingThresholds to a matrix containing the threshold of each\n"
-            "\ttimestep of the last training trial.\n"
-            "Sets TrainingBusLines to a matrix containing buslines of each timestep\n"
-            "\tof the last training trial.\n"
-            "Sets TrainingIntBusLines to a matrix containing integrated buslines of\n"
-            "\teach timestep of the last training trial.\n"
-            "Sets TrainingKWeights to a matrix containing inhibitory weights of\n"
-            "\teach timestep of the last training trial.\n"
-            "Sets TrainingInhibitions to a matrix containing the inhibitions of\n"
-            "\teach neuron for each timestep of the last training trial.\n"
-            "Sets TrainingFBInternrnExc to a vector containing the feedback\n"
-            "\tinhibition for each timestep of the last training trial.\n"
-            "Sets TrainingFFInternrnExc to a vector containing the feedforward\n"
-            "\tinhibition for each timestep of the last training trial.\n"
-            "Sets TrainingIzhV to a matrix containing the Izhikevich v values of\n"
-            "\teach neuron for each timestep of the last training trial.\n"
-            "Sets TrainingIzhU to a matrix containing the Izhikevich u values of\n"
-            "\teach neuron for each timestep of the last training trial.\n"
-            "Sets AveTrainAct to the average activity of the last trial.\n"
-            "Sets AveTrainExt to the average external activity of the last trial.\n"
-            "Sets AveTrainInt to the average internal activity of the last trial.\n"
-            "Sets AveThreshold to the average threshold of the last trial.\n"
-            "If Reset is nonzero, then the network is Reset before each trial.\n"
-            "In this case, if ResetPattern is \"\" then Reset picks a random\n"
-            "pattern with activity ResetAct, otherwise Reset uses the first\n"
-            "pattern found in the sequence whose name is given by ResetPattern.\n";
+        c.description = TrainHelp;
         c.StrSet(2, &Name, &AnalysisFile);
         c.IntSet(2, &Trials, &SynModBegin);
         c.FlagSet(2, &Comp, &WijAna);
@@ -143,122 +169,218 @@ void Train(ArgTokenList& args)
         return c;
     }();
     ComL.Process(args);
+    return {
+        .name = Name.value,
+        .analysisFile = AnalysisFile.value,
+        .trials = Trials.value,
+        .synModBegin = SynModBegin.value,
+        .competitive = Comp.value,
+        .wijAna = WijAna.value,
+        .anaCalls = AnaCalls.value,
+        .cellRec = CellRec.value,
+        .noRecord = NoRecord.value,
+        .comL = ComL,
+    };
+}
 
-    ArgTokenList anaTokens;
-    for (const std::string& name : AnaCalls.value) anaTokens.emplace_back(name, false);
+// The -anacalls names as the token list handed to Analysis after each
+// trial, every token unconsumed.
+ArgTokenList analysisTokens(const std::vector<std::string>& names)
+{
+    ArgTokenList tokens;
+    for (const std::string& name : names) tokens.emplace_back(name, false);
+    return tokens;
+}
 
+// The refusals before any file or state is touched, in order: no network,
+// no such sequence, no trials. Returns the sequence.
+UISeq checkedSequence(const TrainFlags& flags)
+{
     RequireTrainableNetwork(FunctionName);
-    const std::string& seqName = Name.value;
-    const UISeq sequence = SystemVar::getSequence(seqName, FunctionName, ComL);
-    const int trials = Trials.value;
-    if (trials <= 0)
-        ErrorExit("Error in " + FunctionName + " : invalid number of trials : " + std::to_string(trials), ComL);
+    UISeq sequence = SystemVar::getSequence(flags.name, FunctionName, flags.comL);
+    if (flags.trials <= 0)
+        ErrorExit("Error in " + FunctionName + " : invalid number of trials : " + std::to_string(flags.trials),
+                  flags.comL);
+    return sequence;
+}
 
-    const bool useFile = AnalysisFile.value != "{no analysis}";
+// Opens the analysis file for appending, in the number format of its data
+// lines, and writes the header into an empty file; a file that did not
+// open is refused.
+void openAnalysisFile(std::ofstream& file, const TrainFlags& flags)
+{
+    file.open(flags.analysisFile, std::ios::out | std::ios::app | std::ios::ate);
+    file.fill(' ');
+    file.precision(10);
+    if (file && file.tellp() == std::streampos(0)) WriteTrainAnalysisHeader(file);
+    RequireOpenAnalysisFile(file, FunctionName, flags.analysisFile, flags.comL);
+}
+
+void reportStart(std::ostream& out, const TrainFlags& flags)
+{
+    out << (flags.competitive ? "Training competitively with Sequence " : "Training free-running with Sequence ")
+        << flags.name << " for " << flags.trials << " rep(s):" << std::endl;
+    PrintProgress(1);
+}
+
+// The input of one trial and what its generation added to the call's
+// driven and step counts, which run on over the trials.
+struct TrialInput {
+    std::vector<xInput> inputs;
+    std::int64_t driven = 0;  // Et
+    std::int64_t steps = 0;   // Lt
+};
+
+TrialInput trialInput(const UISeq& sequence, float xNoise, float xNoiseF, std::int64_t& driven, std::int64_t& steps)
+{
+    const std::int64_t drivenBefore = driven;
+    const std::int64_t stepsBefore = steps;
+    TrialInput trial;
+    trial.inputs = GenerateInputSequence(sequence, xNoise, xNoiseF, driven, steps);
+    trial.driven = driven - drivenBefore;
+    trial.steps = steps - stepsBefore;
+    return trial;
+}
+
+// The sums over one trial's steps.
+struct TrialSums {
+    float threshold = 0.0f;
+    std::int64_t fired = 0;
+    std::int64_t ties = 0;
+};
+
+// One step per pattern, with synaptic modification from -synModBegin on;
+// with record set, every step goes into the recorded buffers.
+TrialSums runSteps(const StepParams& params, const TrainFlags& flags, const std::vector<xInput>& inputs, bool record,
+                   RunRecording& recording)
+{
+    TrialSums sums;
+    Matrix V, U;
+    for (std::size_t s = 1; s <= inputs.size(); ++s) {
+        const xInput& input = inputs[s - 1];
+        const bool synMod = static_cast<long long>(s) >= flags.synModBegin;
+        if (flags.competitive) {
+            CompPresent(params, input, synMod);
+        } else {
+            Present(params, input, V, U, true, synMod);
+            CollectIzhRows(V, U, recording.izhV, recording.izhU, params.izhTracking);
+        }
+        RecordCells(flags.cellRec);
+        if (record) UpdateBuffers(recording.buffers, s - 1, input, recording.mask);
+        sums.threshold += Threshold;
+        sums.fired += static_cast<std::int64_t>(Fired[0].size());
+        sums.ties += TotalNumTied;
+    }
+    return sums;
+}
+
+// The trial's averages, in single precision, over its Lt steps of ni
+// neurons and its Et driven neurons.
+void storeTrialAverages(const TrialSums& sums, const TrialInput& trial)
+{
+    const std::int64_t Et = trial.driven;
+    const std::int64_t Lt = trial.steps;
+    const float cells = static_cast<float>(Lt * static_cast<std::int64_t>(ni));
+    const float aveAct = static_cast<float>(sums.fired) / cells;
+    const float aveExt = std::min(aveAct, static_cast<float>(Et) / cells);
+    SystemVar::SetFloatVar("AveThreshold", sums.threshold / static_cast<float>(Lt));
+    SystemVar::SetFloatVar("AveTrainTies", static_cast<float>(sums.ties) / static_cast<float>(Lt));
+    SystemVar::SetFloatVar("AveTrainAct", aveAct);
+    SystemVar::SetFloatVar("AveTrainExt", aveExt);
+    SystemVar::SetFloatVar("AveTrainInt", aveAct - aveExt);
+}
+
+// AveWij, AveWij0 and FracZeroWij from the weights; returns the sums behind
+// them.
+WeightStats storeWeightAverages()
+{
+    const WeightStats stats = weightStatistics(SystemVar::GetFloatVar("ZeroCutOff"));
+    const float connections = static_cast<float>(NumNetworkCon);
+    const std::uint32_t nonZero = NumNetworkCon - static_cast<std::uint32_t>(stats.zeroCount);
+    SystemVar::SetFloatVar("AveWij", stats.weightSum / static_cast<float>(nonZero));
+    SystemVar::SetFloatVar("AveWij0", (stats.weightSum + stats.zeroSum) / connections);
+    SystemVar::SetFloatVar("FracZeroWij", static_cast<float>(stats.zeroCount) / connections);
+    return stats;
+}
+
+// The analysis line of the trial just run: the variables as set, the weight
+// sums and the weights of each population's first feedback interneuron.
+TrainAnalysisLine analysisLine(const WeightStats& stats)
+{
+    TrainAnalysisLine line;
+    for (const Population& p : Population::Member) {
+        if (p.fbInterneurons.empty()) continue;
+        for (float w : p.fbInterneurons.front().weights) {
+            line.interneuronWeightSum += w;
+            if (w < FloatTolerance) ++line.interneuronZeroCount;
+        }
+    }
+    line.trainingCount = SystemVar::GetIntVar("TrainingCount");
+    line.aveTrainAct = SystemVar::GetFloatVar("AveTrainAct");
+    line.aveWij = SystemVar::GetFloatVar("AveWij");
+    line.aveWij0 = SystemVar::GetFloatVar("AveWij0");
+    line.fracZeroWij = SystemVar::GetFloatVar("FracZeroWij");
+    line.weightSum = stats.weightSum;
+    line.zeroSum = stats.zeroSum;
+    line.zeroCount = stats.zeroCount;
+    return line;
+}
+
+// Each line reaches the file as its trial ends; a line the file did not
+// take ends the run.
+void writeAnalysisLine(std::ofstream& file, const std::string& fileName, const TrainAnalysisLine& line)
+{
+    WriteTrainAnalysisLine(file, line);
+    file.flush();
+    if (!file) ErrorExit("Error in " + FunctionName + " : Unable to write " + fileName);
+}
+
+// The last trial's number unless the progress line has just shown it, then
+// the training count.
+void reportEnd(std::ostream& out, int trials)
+{
+    if (trials % 10 != 0) PrintProgress(trials);
+    out << "(" << SystemVar::GetIntVar("TrainingCount") << ")" << std::endl;
+}
+
+}  // namespace
+
+void Train(ArgTokenList& args)
+{
+    const TrainFlags flags = parseFlags(args);
+    const ArgTokenList anaTokens = analysisTokens(flags.anaCalls);
+    const UISeq sequence = checkedSequence(flags);
     std::ofstream analysis;
     const FlushAtExit keepAnalysis(analysis);
-    if (useFile) {
-        analysis.open(AnalysisFile.value, std::ios::out | std::ios::app | std::ios::ate);
-        analysis.fill(' ');
-        analysis.precision(10);
-        if (analysis && analysis.tellp() == std::streampos(0)) WriteTrainAnalysisHeader(analysis);
-        if (!analysis)
-            ErrorExit("Error in " + FunctionName + " : Could not open file " + AnalysisFile.value + " for writing.",
-                      ComL);
-    }
-    const bool weightAnalysis = WijAna.value || useFile;
-    const bool competitive = Comp.value;
-    const int synModBegin = SynModBegin.value;
-    const std::vector<std::string> cellRec = CellRec.value;
+    if (flags.useFile()) openAnalysisFile(analysis, flags);
 
-    std::int64_t driven = 0;
-    std::int64_t steps = 0;
     std::ostream& out = *Output::StdOut;
-    out << (competitive ? "Training competitively with Sequence " : "Training free-running with Sequence ")
-        << seqName << " for " << trials << " rep(s):" << std::endl;
-    PrintProgress(1);
+    reportStart(out, flags);
     SystemVar::SetIntVar("NumTiesPicked", 0);
     const float xNoise = SystemVar::GetFloatVar("xNoise");
     const float xNoiseF = SystemVar::GetFloatVar("xNoiseF");
-    const RecordingMask mask = MakeRecordingMask(NoRecord.value, "Training");
+    RunRecording recording;
+    recording.mask = MakeRecordingMask(flags.noRecord, "Training");
 
     TrainingNetwork = true;
     AllocateRuleStorageAndAdviseHugePages();
     const StepParams params = BuildStepParams();
-    RecordingBuffers buffers;
-    Matrix izhV, izhU, V, U;
-    for (int t = 1; t <= trials; ++t) {
-        const std::int64_t drivenBefore = driven;
-        const std::int64_t stepsBefore = steps;
-        const std::vector<xInput> inputs = GenerateInputSequence(sequence, xNoise, xNoiseF, driven, steps);
-        const std::int64_t Et = driven - drivenBefore;
-        const std::int64_t Lt = steps - stepsBefore;
-
+    std::int64_t driven = 0;
+    std::int64_t steps = 0;
+    for (int t = 1; t <= flags.trials; ++t) {
+        const TrialInput trial = trialInput(sequence, xNoise, xNoiseF, driven, steps);
         if (SystemVar::GetIntVar("Reset") != 0) ResetSTM(params);
         SystemVar::SetIntVar("TrainingCount", SystemVar::GetIntVar("TrainingCount") + 1);
         if (t % 10 == 0) PrintProgress(t);
-        const bool record = t == trials;
+        const bool record = t == flags.trials;
         if (record) {
-            buffers.activity.assign(inputs.size(), 0.0f);
-            buffers.thresholds.assign(inputs.size(), 0.0f);
+            recording.buffers.activity.assign(trial.inputs.size(), 0.0f);
+            recording.buffers.thresholds.assign(trial.inputs.size(), 0.0f);
         }
-
-        float thresholdSum = 0.0f;
-        std::int64_t firedSum = 0;
-        std::int64_t tieSum = 0;
-        for (std::size_t s = 1; s <= inputs.size(); ++s) {
-            const xInput& input = inputs[s - 1];
-            const bool synMod = static_cast<long long>(s) >= synModBegin;
-            if (competitive) {
-                CompPresent(params, input, synMod);
-            } else {
-                Present(params, input, V, U, true, synMod);
-                CollectIzhRows(V, U, izhV, izhU, params.izhTracking);
-            }
-            RecordCells(cellRec);
-            if (record) UpdateBuffers(buffers, s - 1, input, mask);
-            thresholdSum += Threshold;
-            firedSum += static_cast<std::int64_t>(Fired[0].size());
-            tieSum += TotalNumTied;
-        }
-
-        const float cells = static_cast<float>(Lt * static_cast<std::int64_t>(ni));
-        const float aveAct = static_cast<float>(firedSum) / cells;
-        const float aveExt = std::min(aveAct, static_cast<float>(Et) / cells);
-        SystemVar::SetFloatVar("AveThreshold", thresholdSum / static_cast<float>(Lt));
-        SystemVar::SetFloatVar("AveTrainTies", static_cast<float>(tieSum) / static_cast<float>(Lt));
-        SystemVar::SetFloatVar("AveTrainAct", aveAct);
-        SystemVar::SetFloatVar("AveTrainExt", aveExt);
-        SystemVar::SetFloatVar("AveTrainInt", aveAct - aveExt);
-
-        if (weightAnalysis) {
-            const WeightStats stats = weightStatistics(SystemVar::GetFloatVar("ZeroCutOff"));
-            const float connections = static_cast<float>(NumNetworkCon);
-            const std::uint32_t nonZero = NumNetworkCon - static_cast<std::uint32_t>(stats.zeroCount);
-            SystemVar::SetFloatVar("AveWij", stats.weightSum / static_cast<float>(nonZero));
-            SystemVar::SetFloatVar("AveWij0", (stats.weightSum + stats.zeroSum) / connections);
-            SystemVar::SetFloatVar("FracZeroWij", static_cast<float>(stats.zeroCount) / connections);
-            if (useFile) {
-                TrainAnalysisLine line;
-                for (const Population& p : Population::Member) {
-                    if (p.fbInterneurons.empty()) continue;
-                    for (float w : p.fbInterneurons.front().weights) {
-                        line.interneuronWeightSum += w;
-                        if (w < FloatTolerance) ++line.interneuronZeroCount;
-                    }
-                }
-                line.trainingCount = SystemVar::GetIntVar("TrainingCount");
-                line.aveTrainAct = SystemVar::GetFloatVar("AveTrainAct");
-                line.aveWij = SystemVar::GetFloatVar("AveWij");
-                line.aveWij0 = SystemVar::GetFloatVar("AveWij0");
-                line.fracZeroWij = SystemVar::GetFloatVar("FracZeroWij");
-                line.weightSum = stats.weightSum;
-                line.zeroSum = stats.zeroSum;
-                line.zeroCount = stats.zeroCount;
-                WriteTrainAnalysisLine(analysis, line);
-                analysis.flush();
-                if (!analysis) ErrorExit("Error in " + FunctionName + " : Unable to write " + AnalysisFile.value);
-            }
+        storeTrialAverages(runSteps(params, flags, trial.inputs, record, recording), trial);
+        if (flags.weightAnalysis()) {
+            const WeightStats stats = storeWeightAverages();
+            if (flags.useFile()) writeAnalysisLine(analysis, flags.analysisFile, analysisLine(stats));
         }
         if (!anaTokens.empty()) {
             ArgTokenList tokens = anaTokens;
@@ -266,13 +388,8 @@ void Train(ArgTokenList& args)
         }
     }
 
-    if (trials % 10 != 0) PrintProgress(trials);
-    out << "(" << SystemVar::GetIntVar("TrainingCount") << ")" << std::endl;
+    reportEnd(out, flags.trials);
     TrainingNetwork = false;
-    if (useFile) {
-        analysis.close();
-        if (analysis.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write " + AnalysisFile.value);
-    }
-
-    StoreBuffers(buffers, "Training", mask, izhV, izhU, params.izhTracking);
+    if (flags.useFile()) CloseAnalysisFile(analysis, FunctionName, flags.analysisFile);
+    StoreRecording(recording, "Training", params.izhTracking);
 }
