@@ -10,8 +10,6 @@
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
-program* program::mainPgm = nullptr;
-
 program::program() { LoadLists(); }
 
 void program::LoadLists()
