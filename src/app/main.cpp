@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     InitializeProgram();
 
     const std::string self = argc > 0 ? argv[0] : "solvane";
-    const program& pgm = *program::mainPgm;
+    const program& pgm = static_cast<const program&>(*program::mainPgm);
     int status = 1;
     if (argc < 2) {
         *Output::StdErr << ErrorText(self + " has no default action. Try the -help option\nor give a "

@@ -12,8 +12,6 @@
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
-program* program::mainPgm = nullptr;
-
 namespace {
 
 // Registers every entry of a command table under its script name, in the

@@ -10,7 +10,10 @@ class program : public ProgramState {
 public:
     program();
 
-    static program* mainPgm;
+    // The running program object. This is ProgramState::Current under the
+    // name the app knows it by (a reference, so the two cannot drift apart);
+    // the code below the app reads it there.
+    static inline ProgramState*& mainPgm = ProgramState::Current;
 
     // Registers the built-in commands.
     void LoadLists();

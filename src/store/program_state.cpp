@@ -26,7 +26,6 @@ ProgramState::ProgramState()
 {
     for (Noise* n : {&ConnNoise, &SeqNoise, &PickSeqNoise, &ResetNoise, &TieNoise, &WeightNoise})
         n->initialised = 0;
-    if (!Current) Current = this;
 }
 
 ProgramState::~ProgramState()

@@ -31,9 +31,11 @@ public:
     // calculator's draws and ^RandomSeed call this before they draw.
     static void ensureUserNoise();
 
-    // The running program object: the first one constructed, until it is
-    // destroyed. Objects made while it runs (a test's local program) leave it
-    // in place, so it never points at an object that is gone.
+    // The running program object, the one pointer to it in the process: the
+    // start-up stores it here, and the app names the same pointer
+    // program::mainPgm. Constructing another object (a test's local program)
+    // leaves it in place; destroying the running one clears it, so it never
+    // points at an object that is gone.
     static ProgramState* Current;
 
     ProgramState();

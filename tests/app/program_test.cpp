@@ -7,30 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
 #include "app/program.h"
-#include "app/variables.h"
 #include "calc/calculator.h"
 #include "network/dendritic_synapse.h"
 #include "store/system_var.h"
+#include "runtime_fixture.h"
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-    }
-    // Leave every generator as start-up leaves it.
-    void TearDown() override
-    {
-        SystemVar::SetIntVar("seed", 1);
-        program::mainPgm->setAllSeeds();
-    }
-};
+using ProgramTest = testrt::RuntimeTest;
 
 TEST_F(ProgramTest, ConstructorLeavesGeneratorsUnseededAndRegistersTheBuiltIns)
 {
@@ -44,20 +29,28 @@ TEST_F(ProgramTest, ConstructorLeavesGeneratorsUnseededAndRegistersTheBuiltIns)
     for (const char* name : {"Calc", "GetVar", "If"}) EXPECT_EQ(SystemVar::GetVarType(name), '^') << name;
 }
 
-TEST_F(ProgramTest, AnotherProgramObjectLeavesTheRunningOneInPlace)
+TEST_F(ProgramTest, TheRunningProgramIsOnePointerThatOtherProgramObjectsLeaveInPlace)
 {
-    ASSERT_EQ(ProgramState::Current, program::mainPgm);
+    ProgramState* const running = program::mainPgm;
+    ASSERT_NE(running, nullptr);
+    // The app and the code below it read the same pointer: setting it under
+    // one name is seen under the other.
+    program::mainPgm = nullptr;
+    EXPECT_EQ(ProgramState::Current, nullptr);
+    ProgramState::Current = running;
+    EXPECT_EQ(program::mainPgm, running);
     {
         const program local;
-        EXPECT_EQ(ProgramState::Current, program::mainPgm);
+        EXPECT_EQ(program::mainPgm, running);
     }
     // The commands still draw from the running program's generators.
-    EXPECT_EQ(ProgramState::Current, program::mainPgm);
+    EXPECT_EQ(program::mainPgm, running);
+    EXPECT_EQ(ProgramState::Current, running);
 }
 
 TEST_F(ProgramTest, SetAllSeedsRestartsEveryGeneratorFromTheSignExtendedSeed)
 {
-    program& pgm = *program::mainPgm;
+    ProgramState& pgm = *program::mainPgm;
     const std::vector<Noise*> generators = {&pgm.SeqNoise,       &pgm.PickSeqNoise,           &pgm.ResetNoise,
                                             &pgm.WeightNoise,    &pgm.TieNoise,               &Calc::UserNoise,
                                             &DendriticSynapse::SynNoise, &pgm.ConnNoise};

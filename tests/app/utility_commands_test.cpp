@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-#include "core/output.h"
 #include "app/program.h"
 #include "app/utility_commands.h"
-#include "app/variables.h"
 #include "calc/calculator.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
@@ -31,23 +30,8 @@ void nextDeviateIsOne(Noise& noise)
     noise.k = 0;
 }
 
-
-class RandomEdges : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-        program::mainPgm->setAllSeeds();
-    }
-    // Leave every generator as start-up leaves it.
-    void TearDown() override
-    {
-        SystemVar::SetIntVar("seed", 1);
-        program::mainPgm->setAllSeeds();
-    }
-};
+// Every generator seeded from `seed` 1, as start-up leaves it.
+using RandomEdges = testrt::RuntimeTest;
 
 // With a deviate of exactly 1 the weighted walk can end a rounding error
 // above 0; the call must still choose a string, the last one with a

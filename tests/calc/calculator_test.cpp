@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
-#include "app/variables.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
@@ -36,14 +35,11 @@ std::string text20(double v)
 
 std::string report(const std::string& message) { return "ERROR\n\nError in Calc: " + message + "\n\n"; }
 
-class CalcTest : public ::testing::Test {
+// The calculator's generator is left unseeded: the random functions seed it
+// from `seed` at their first draw.
+class CalcTest : public testrt::RuntimeTest {
 protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        Calc::isNoiseInit = false;
-    }
+    void SetUp() override { Calc::isNoiseInit = false; }
 };
 
 TEST_F(CalcTest, Results)

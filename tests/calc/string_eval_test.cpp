@@ -9,27 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
-#include "app/variables.h"
 #include "calc/calculator.h"
 #include "calc/var_functions.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
 
 std::string report(const std::string& message) { return "ERROR\n\n" + message + "\n\n"; }
 
-class StringEvalTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        SystemVar::AddCaretFun("Calc", CalcCaret);
-        SystemVar::AddCaretFun("GetVar", GetVar);
-        SystemVar::FloatVar.erase("tFn");
-    }
-};
+using StringEvalTest = testrt::RuntimeTest;
 
 TEST_F(StringEvalTest, CalcFromStrExpandsLikeAnArgumentList)
 {

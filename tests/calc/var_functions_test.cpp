@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
-#include "app/variables.h"
 #include "calc/calculator.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
@@ -32,15 +31,7 @@ std::string ifFn(const std::vector<std::string>& texts)
 
 std::string report(const std::string& message) { return "ERROR\n\n" + message + "\n\n"; }
 
-class VarFunctionsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        SystemVar::AddCaretFun("Calc", CalcCaret);
-    }
-};
+using VarFunctionsTest = testrt::RuntimeTest;
 
 TEST_F(VarFunctionsTest, GetVarOfEachKind)
 {

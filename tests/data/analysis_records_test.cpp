@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
 #include "data/analysis_records.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
@@ -31,22 +31,14 @@ const std::string AnalysisHelp =
     "The syntax is:\nAnaName1 ... AnaNameN\nwhere each AnaName is the name of an analysis structure created\n"
     "with @CreateAnalysis(...).\n\n";
 
-class AnalysisRecordTest : public ::testing::Test {
+class AnalysisRecordTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        Output::UseStandardStreams();
         SystemVar::AddIntVar("anInt", 3, false);
         SystemVar::AddFloatVar("anFloat", 0.25f, false);
         SystemVar::AddStrVar("anStr", ".5", false);
         SystemVar::AddStrVar("anWord", "high", false);
-    }
-    void TearDown() override
-    {
-        SystemVar::IntVar.erase("anInt");
-        SystemVar::FloatVar.erase("anFloat");
-        SystemVar::StrVar.erase("anStr");
-        SystemVar::StrVar.erase("anWord");
     }
     static Matrix rows(const std::string& name) { return SystemVar::AnalysisList.at(name).value; }
     static Names names(const std::string& name) { return SystemVar::AnalysisNames.at(name).value; }

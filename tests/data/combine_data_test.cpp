@@ -12,21 +12,17 @@
 
 #include "core/output.h"
 #include "data/combine_data.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
 namespace {
 
-
-class CombineDataTest : public ::testing::Test {
+// Reports go to `out`.
+class CombineDataTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        Output::StdOut = &out;
-    }
-    void TearDown() override { Output::UseStandardStreams(); }
+    void SetUp() override { Output::StdOut = &out; }
     static Matrix matrix(const std::string& name) { return SystemVar::MatrixList.at(name).value; }
 };
 

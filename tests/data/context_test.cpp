@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/output.h"
-#include "app/variables.h"
 #include "data/context.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
@@ -72,20 +72,18 @@ TEST(ContextStats, ReadsOnlyTheFirstTSteps)
     EXPECT_EQ(len, 0);
 }
 
-class ContextTest : public ::testing::Test {
+// Reports go to `out`.
+class ContextTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
 
     void SetUp() override
     {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
         Output::StdOut = &out;
         // Neuron series over four steps: 1000 (length 1), 1100 (2), 0111 (3),
         // 0000 (unused), 1010 (refired with tolerance 0).
         SystemVar::insertSequence("ctxSeq", {{0, 1, 4}, {1, 2}, {2, 4}, {2}});
     }
-    void TearDown() override { Output::UseStandardStreams(); }
 
     static void run(const std::vector<std::string>& words)
     {

@@ -13,6 +13,7 @@
 
 #include "core/output.h"
 #include "data/copy_data.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
@@ -27,13 +28,12 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-class CopyDataTest : public ::testing::Test {
+class CopyDataTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
     std::filesystem::path dir;
     void SetUp() override
     {
-        Output::UseStandardStreams();
         Output::StdOut = &out;
         dir = std::filesystem::temp_directory_path() /
               ("copy_data_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
@@ -44,11 +44,7 @@ protected:
         SystemVar::insertData("cpNeg", Matrix{{1, -2}, {0, 3}}, MatData);
         SystemVar::insertData("cpA", Matrix{{0.25f, 0.5f, 0.75f}, {}, {7}}, AnaData);
     }
-    void TearDown() override
-    {
-        Output::UseStandardStreams();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     void copy(std::initializer_list<const char*> texts)
     {
         ArgTokenList args = tokens(texts);

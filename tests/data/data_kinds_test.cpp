@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
 #include "args/command_line.h"
 #include "data/data_kinds.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
@@ -41,10 +41,7 @@ struct Command {
     }
 };
 
-class DataKindsTest : public ::testing::Test {
-protected:
-    void SetUp() override { Output::UseStandardStreams(); }
-};
+using DataKindsTest = testrt::RuntimeTest;
 
 TEST_F(DataKindsTest, ReadDataTypeWords)
 {

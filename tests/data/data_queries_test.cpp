@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
 #include "data/data_queries.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
 
-class DataQueryTest : public ::testing::Test {
+class DataQueryTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        Output::UseStandardStreams();
         SystemVar::insertSequence("dqSeq", UISeq{{0, 4}, {}, {2}});
         SystemVar::insertData("dqMat", Matrix{{1.5f, 2}, {3}}, MatData);
         SystemVar::insertData("dqTenth", Matrix{{0.1f}}, MatData);

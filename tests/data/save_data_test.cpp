@@ -15,6 +15,7 @@
 
 #include "core/output.h"
 #include "data/save_data.h"
+#include "runtime_fixture.h"
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
@@ -41,28 +42,20 @@ std::string record(std::int32_t type, std::int32_t mrows, std::int32_t ncols, co
     return s;
 }
 
-class SaveDataTest : public ::testing::Test {
+class SaveDataTest : public testrt::RuntimeTest {
 protected:
     std::filesystem::path dir;
     std::ostringstream out;
-    std::uint32_t savedNi = 0;
 
     void SetUp() override
     {
-        Output::UseStandardStreams();
         Output::StdOut = &out;
-        savedNi = ni;
         dir = std::filesystem::temp_directory_path() /
               ("solvane-save-" + std::to_string(::getpid()) + "-" +
                std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        ni = savedNi;
-        Output::UseStandardStreams();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Runs @SaveData on the words and returns the bytes of the file written.
     std::string save(const std::string& from, std::vector<std::string> flags)

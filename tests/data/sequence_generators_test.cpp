@@ -12,26 +12,23 @@
 
 #include "core/output.h"
 #include "app/program.h"
-#include "app/variables.h"
 #include "data/sequence_generators.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
 namespace {
 
-
-class SequenceGeneratorTest : public ::testing::Test {
+// Reports go to `out`; the generators are reseeded from `seed` at the first
+// draw.
+class SequenceGeneratorTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
     void SetUp() override
     {
-        Output::UseStandardStreams();
         Output::StdOut = &out;
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
         program::mainPgm->areSeedsSet = false;
     }
-    void TearDown() override { Output::UseStandardStreams(); }
     static UISeq sequence(const std::string& name) { return SystemVar::SequenceList.at(name).value; }
 };
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/output.h"
-#include "app/variables.h"
 #include "data/similarity.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
@@ -29,17 +29,12 @@ using ::testing::StrEq;
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const std::string Dot = "\xB7";
 
-class SimTest : public ::testing::Test {
+// Reports go to `out`.
+class SimTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
 
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        Output::StdOut = &out;
-    }
-    void TearDown() override { Output::UseStandardStreams(); }
+    void SetUp() override { Output::StdOut = &out; }
 
     static void run(const std::vector<std::string>& words)
     {

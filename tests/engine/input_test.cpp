@@ -9,32 +9,24 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/variables.h"
 #include "engine/input.h"
 #include "model/neuron_type.h"
 #include "model/population.h"
 #include "random/noise.h"
+#include "runtime_fixture.h"
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
 namespace {
 
-class InputTest : public ::testing::Test {
+// Ten neurons, no populations, every generator seeded from `seed` 7.
+class InputTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
         SystemVar::SetIntVar("seed", 7);
         program::mainPgm->setAllSeeds();
-        savedNi = ni;
         ni = 10;
-        Population::Member.clear();
-    }
-    void TearDown() override
-    {
-        ni = savedNi;
-        Population::Member.clear();
     }
     static Noise& seqNoise() { return program::mainPgm->SeqNoise; }
     static std::vector<unsigned> onFlags(const xInput& in)
@@ -53,7 +45,6 @@ protected:
         }
         return -1;
     }
-    std::uint32_t savedNi = 0;
 };
 
 TEST_F(InputTest, CopiedWithoutNoiseEqualsThePatternsAndDrawsNothing)

@@ -11,12 +11,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/variables.h"
 #include "core/output.h"
 #include "model/model_vars.h"
 #include "model/neuron_type.h"
 #include "model/population.h"
 #include "model/synapse_type.h"
+#include "runtime_fixture.h"
 #include "store/network_globals.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
@@ -24,32 +24,12 @@
 
 namespace {
 
-class ModelVarsTest : public ::testing::Test {
+// Reports go to `out`; no model defaults made yet.
+class ModelVarsTest : public testrt::RuntimeTest {
 protected:
-    ProgramState state;
     std::ostringstream out;
 
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        Output::StdOut = &out;
-        RegisterScriptVariables();
-        ResetNetworkGlobals();
-        clearModel();
-    }
-    void TearDown() override
-    {
-        clearModel();
-        Output::UseStandardStreams();
-        ProgramState::Current = nullptr;
-    }
-    static void clearModel()
-    {
-        Population::Member.clear();
-        NeuronType::Member.clear();
-        SynapseType::Member.clear();
-        ProgramState::areDefaultsSet = false;
-    }
+    void SetUp() override { Output::StdOut = &out; }
     static void set(const std::string& name, const std::string& value) { UpdateParams(name, value, "SetVar"); }
     static SynapseType& defaultSynapse() { return SynapseType::Member.at("default"); }
     static NeuronType& defaultNeuron() { return NeuronType::Member.at("default"); }
@@ -252,7 +232,7 @@ TEST_F(ModelVarsTest, IzhikevichAfterTheNetworkExists)
 {
     set("IzhA", "0.02");  // before the network: no check
     set("IzhA", "-1");
-    state.isNetworkCreated = true;
+    ProgramState::Current->isNetworkCreated = true;
     EXPECT_EXIT(set("IzhA", "0.02"), ::testing::ExitedWithCode(1),
                 "^ERROR\n\ncannot change to use Izhikevich model after invoking CreateNetwork\n\n$");
     // A preset sets the nine variables directly, bypassing the check.

@@ -12,18 +12,17 @@
 #include "model/izhikevich.h"
 #include "model/neuron_type.h"
 #include "model/population.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
 namespace {
 
-class NeuronTypeTest : public ::testing::Test {
+// The variables that neuron types read, at values of their own.
+class NeuronTypeTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        Output::UseStandardStreams();
-        NeuronType::Member.clear();
-        Population::Member.clear();
         SystemVar::AddFloatVar("deltaT", 100.0f, false);
         SystemVar::AddFloatVar("ExtExc", 0.0f, false);
         SystemVar::AddFloatVar("DGstrength", 0.0f, false);
@@ -32,11 +31,6 @@ protected:
         SystemVar::AddStrVar("ThresholdType", "Simple", false);
         for (const char* name : {"IzhA", "IzhB", "IzhC", "IzhD", "IzhvStart", "IzhuStart"})
             SystemVar::AddFloatVar(name, -1.0f, false);
-    }
-    void TearDown() override
-    {
-        Population::Member.clear();
-        NeuronType::Member.clear();
     }
 };
 

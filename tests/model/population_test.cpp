@@ -10,6 +10,7 @@
 
 #include "core/output.h"
 #include "model/population.h"
+#include "runtime_fixture.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
@@ -151,15 +152,11 @@ TEST(Interneuron, WeightedActivity)
     EXPECT_EQ(empty.weights, (std::vector<float>{0.0f, 0.0f}));
 }
 
-class PopulationTest : public ::testing::Test {
+// The variables that interneurons read, at values of their own.
+class PopulationTest : public testrt::RuntimeTest {
 protected:
-    ProgramState state;
-
     void SetUp() override
     {
-        Output::UseStandardStreams();
-        Population::Member.clear();
-        NeuronType::Member.clear();
         SystemVar::AddFloatVar("ExtExc", 0.0f, false);
         SystemVar::AddFloatVar("DGstrength", 0.0f, false);
         SystemVar::AddFloatVar("Activity", 0.1f, false);
@@ -169,12 +166,6 @@ protected:
         SystemVar::AddIntVar("FBInternrnAxonalDelay", 2, false);
         SystemVar::AddIntVar("FFInternrnAxonalDelay", 3, false);
         SystemVar::AddFloatVar("InternrnExcDecay", 0.75f, false);
-    }
-    void TearDown() override
-    {
-        Population::Member.clear();
-        NeuronType::Member.clear();
-        ProgramState::Current = nullptr;
     }
 };
 
@@ -286,7 +277,7 @@ TEST_F(PopulationTest, AddInterneuronToEveryMatchingPopulation)
     ArgTokenList missing = tokens({"-neurontype", "v"});
     EXPECT_EXIT(AddInterneuron(missing), ::testing::ExitedWithCode(1), "^-neurontype 'v' not found\n\n$");
 
-    state.isNetworkCreated = true;
+    ProgramState::Current->isNetworkCreated = true;
     ArgTokenList late = tokens({"-neurontype", "t"});
     EXPECT_EXIT(AddInterneuron(late), ::testing::ExitedWithCode(1),
                 "^ERROR\n\nError: You must call @AddInterneuron prior to @CreateNetwork\\(\\).\n\n$");

@@ -13,30 +13,26 @@
 
 #include "core/output.h"
 #include "model/synapse_type.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
 namespace {
 
-class SynapseTypeTest : public ::testing::Test {
+class SynapseTypeTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
     std::filesystem::path dir;
 
     void SetUp() override
     {
-        Output::UseStandardStreams();
         Output::StdOut = &out;
         dir = std::filesystem::temp_directory_path() /
               ("synapse_type_test_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        Output::UseStandardStreams();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string writeFile(const std::string& name, const std::string& text)
     {
@@ -248,12 +244,11 @@ namespace {
 
 // @CreateSynapseType: the variables give the defaults, the -params pairs
 // replace them in order, unknown names are ignored.
-class CreateSynapseTypeTest : public ::testing::Test {
+// The variables that synapse types read, at values of their own.
+class CreateSynapseTypeTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        Output::UseStandardStreams();
-        SynapseType::Member.clear();
         SystemVar::AddStrVar("LearningRuleType", "MvgAvg", false);
         SystemVar::AddFloatVar("mu", 0.05f, false);
         SystemVar::AddFloatVar("synFailRate", 0.25f, false);
@@ -261,7 +256,6 @@ protected:
         SystemVar::AddIntVar("NMDArise", 3, false);
         SystemVar::AddFloatVar("deltaT", 50.0f, false);
     }
-    void TearDown() override { SynapseType::Member.clear(); }
 };
 
 TEST_F(CreateSynapseTypeTest, DefaultsFromVariables)

@@ -11,29 +11,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/program.h"
-#include "app/variables.h"
 #include "core/output.h"
 #include "network/create_network.h"
 #include "network/network_state.h"
 #include "network/weights_file.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 #include "support/arg_tokens.h"
 
 namespace {
 
-class CreateNetworkTest : public ::testing::Test {
+// Reports go to `out`.
+class CreateNetworkTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        Output::StdOut = &out;
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-        SystemVar::SetStrVar("ReadWeights", "");
-    }
-    void TearDown() override { Output::UseStandardStreams(); }
+    void SetUp() override { Output::StdOut = &out; }
 
     static void create(std::uint32_t n, float con, std::vector<std::string> args)
     {

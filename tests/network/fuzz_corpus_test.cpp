@@ -13,6 +13,7 @@
 
 #include "network/population_file_harness.h"
 #include "network/population_statements_harness.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Corpus {
 
 void PrintTo(const Corpus& corpus, std::ostream* os) { *os << corpus.folder; }
 
-class FuzzCorpus : public testing::TestWithParam<Corpus> {};
+class FuzzCorpus : public testrt::RuntimeTest, public testing::WithParamInterface<Corpus> {};
 
 TEST_P(FuzzCorpus, EveryInputHoldsTheProperties)
 {

@@ -58,26 +58,36 @@ inline void writeFile(const std::string& name, const std::string& bytes)
     out << bytes;
 }
 
-// The model and the scratch directory, made once per process.
+// The program object, the variables and the neuron and synapse types that
+// the inputs name, each made when it is missing. Every run checks them, as
+// a test run in the same process before may have emptied the runtime.
+inline void prepareModel()
+{
+    if (!program::mainPgm) program::mainPgm = new program();
+    if (!SystemVar::IntVar.count("ni")) RegisterScriptVariables();
+    for (const auto& [name, exc, div] :
+         {std::tuple{"fz_pyr", true, false}, std::tuple{"fz_bask", false, true}, std::tuple{"fz_olm", false, false}})
+        if (!NeuronType::Member.count(name)) NeuronType::addMember(name, exc, div, ThresholdType::Simple);
+    if (!SynapseType::Member.count("fz_pyr_bask"))
+        SynapseType::addMember("fz_pyr_bask", LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, "fz_pyr",
+                               "fz_bask");
+    if (!SynapseType::Member.count("fz_bask_pyr"))
+        SynapseType::addMember("fz_bask_pyr", LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, "fz_bask",
+                               "fz_pyr");
+    SystemVar::SetIntVar("ni", static_cast<int>(Neurons));
+}
+
+// The scratch directory, made once per process and removed at its exit. A
+// child forked from the process (a death test) that exits runs this
+// destructor too: only the process that made the directory removes it.
 struct Setup {
     std::string dir;
     std::ostringstream out;
+    pid_t owner = getpid();
 
     Setup()
     {
         Output::UseStandardStreams();
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-        for (const auto& [name, exc, div] : {std::tuple{"fz_pyr", true, false}, std::tuple{"fz_bask", false, true},
-                                             std::tuple{"fz_olm", false, false}})
-            if (!NeuronType::Member.count(name)) NeuronType::addMember(name, exc, div, ThresholdType::Simple);
-        if (!SynapseType::Member.count("fz_pyr_bask"))
-            SynapseType::addMember("fz_pyr_bask", LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, "fz_pyr",
-                                   "fz_bask");
-        if (!SynapseType::Member.count("fz_bask_pyr"))
-            SynapseType::addMember("fz_bask_pyr", LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, "fz_bask",
-                                   "fz_pyr");
-        SystemVar::SetIntVar("ni", static_cast<int>(Neurons));
         char pattern[] = "/tmp/solvane-popfile-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) std::abort();
@@ -87,6 +97,7 @@ struct Setup {
     }
     ~Setup()
     {
+        if (getpid() != owner) return;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -182,6 +193,7 @@ inline std::string checkBuilt()
 inline std::string run(const std::uint8_t* data, std::size_t size)
 {
     Setup& s = setup();
+    prepareModel();
     char previous[4096];
     if (!getcwd(previous, sizeof previous) || chdir(s.dir.c_str()) != 0) return "cannot enter the scratch directory";
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -16,14 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "app/variables.h"
 #include "core/output.h"
 #include "model/neuron_type.h"
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
 #include "network/population_file.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
@@ -36,7 +35,10 @@ void writeFile(const std::string& name, const std::string& bytes)
     out << bytes;
 }
 
-class PopulationFileTest : public ::testing::Test {
+// Reports go to `out`; the current directory is a scratch directory, the
+// model holds the neuron and synapse types below, and the network state is
+// one population over all Neurons neurons with no synapses.
+class PopulationFileTest : public testrt::RuntimeTest {
 protected:
     std::ostringstream out;
     std::filesystem::path previous;
@@ -44,19 +46,15 @@ protected:
 
     void SetUp() override
     {
-        Output::UseStandardStreams();
         Output::StdOut = &out;
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
         for (const auto& [name, exc, div] : {std::tuple{"pf_pyr", true, false}, std::tuple{"pf_bask", false, true},
                                              std::tuple{"pf_olm", false, false}})
-            if (!NeuronType::Member.count(name)) NeuronType::addMember(name, exc, div, ThresholdType::Simple);
+            NeuronType::addMember(name, exc, div, ThresholdType::Simple);
         // Two types for the pair bask -> pyr: the one whose name sorts last wins.
         for (const auto& [name, pre, post] :
              {std::tuple{"pf_syn_pb", "pf_pyr", "pf_bask"}, std::tuple{"pf_syn_bp_a", "pf_bask", "pf_pyr"},
               std::tuple{"pf_syn_bp_b", "pf_bask", "pf_pyr"}})
-            if (!SynapseType::Member.count(name))
-                SynapseType::addMember(name, LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, pre, post);
+            SynapseType::addMember(name, LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 1.0f, 0.0f, pre, post);
         SystemVar::SetIntVar("ni", static_cast<int>(Neurons));
         SystemVar::SetFloatVar("deltaT", 100.0f);
 
@@ -66,10 +64,8 @@ protected:
         dir = pattern;
         std::filesystem::current_path(dir);
 
-        DeAllocateMemory();
         ni = Neurons;
         minAxonalDelay = maxAxonalDelay = 1;
-        Population::Member.clear();
         Population::Member.emplace_back(0, Neurons - 1, &NeuronType::Member.at("pf_pyr"));
         AllocateMemory();
         InitializeVariables();
@@ -78,7 +74,6 @@ protected:
     {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(dir);
-        Output::UseStandardStreams();
     }
 
     // The populations and the network state are those SetUp made.

@@ -5,9 +5,7 @@
 
 #include <string>
 
-#include "core/output.h"
-#include "app/variables.h"
-#include "calc/calculator.h"
+#include "runtime_fixture.h"
 #include "script/parser.h"
 #include "store/system_var.h"
 
@@ -20,13 +18,11 @@ std::string repeat(const std::string& text, int n)
     return out;
 }
 
-class NestingTest : public ::testing::Test {
+// The running script is `state`, named "nest".
+class NestingTest : public testrt::RuntimeTest {
 protected:
     void SetUp() override
     {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        SystemVar::AddCaretFun("Calc", CalcCaret);
         state.name = "nest";
         state.head = new StackNode();
         ScriptState::ms_curScriptState = &state;

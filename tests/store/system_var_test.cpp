@@ -6,26 +6,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/output.h"
-#include "app/variables.h"
 #include "args/command_line.h"
+#include "runtime_fixture.h"
 #include "store/system_var.h"
 
 namespace {
 
 void dummyAt(ArgTokenList&) {}
-std::string dummyCaret(ArgTokenList&) { return ""; }
 
-class SystemVarTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        SystemVar::AddAtFun("Print", dummyAt);
-        SystemVar::AddCaretFun("Calc", dummyCaret);
-    }
-};
+using SystemVarTest = testrt::RuntimeTest;
+using SystemVarDeath = testrt::RuntimeTest;
 
 TEST_F(SystemVarTest, TypeTestFollowsMapOrder)
 {
@@ -84,9 +74,8 @@ TEST_F(SystemVarTest, DeletedVariableReadsItsDefault)
     EXPECT_EQ(SystemVar::GetIntVar("seed"), 1);
 }
 
-TEST(SystemVarDeath, DeleteOfACommandIsFatal)
+TEST_F(SystemVarDeath, DeleteOfACommandIsFatal)
 {
-    Output::UseStandardStreams();
     SystemVar::AddAtFun("Train", dummyAt);
     EXPECT_EXIT(SystemVar::deleteData("Train"), ::testing::ExitedWithCode(1),
                 "^ERROR\n\nWarning: Unable to find Train for deletion.\n\n$");
