@@ -14,6 +14,7 @@
 #include "engine/integration.h"
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
+#include "engine/time_step.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
 
@@ -45,18 +46,12 @@ void beginResetStep()
     Fired.advance();
 }
 
-void fireResetNeuron(std::uint32_t neuron)
-{
-    zi[neuron] = 1;
-    Fired[0].push_back(neuron);
-}
-
 void patternResetStep(const StepParams& params, const std::vector<unsigned>& pattern)
 {
     beginResetStep();
     for (unsigned i : pattern)
         if (i >= ni) ErrorExit("Error in ResetSTM: Pattern in ResetPattern contains input outside defined region!\n");
-    for (unsigned i : pattern) fireResetNeuron(i);
+    for (unsigned i : pattern) FireSingleNeuron(i);
     driveResetStep(params);
 }
 
@@ -88,7 +83,7 @@ void randomResetStep(const StepParams& params)
                 program.ensureSeeds();
                 j = p.firstNeuron + static_cast<std::uint32_t>(program.ResetNoise.TRandDbl() * range);
             } while (zi[j]);
-            fireResetNeuron(j);
+            FireSingleNeuron(j);
         }
     }
     driveResetStep(params);

@@ -35,10 +35,10 @@ void addTiesPicked(std::uint32_t t)
 
 }  // namespace
 
-void FireSingleNeuron(int neuron)
+void FireSingleNeuron(std::uint32_t neuron)
 {
-    zi[static_cast<std::size_t>(neuron)] = 1;
-    Fired[0].push_back(static_cast<std::uint32_t>(neuron));
+    zi[neuron] = 1;
+    Fired[0].push_back(neuron);
 }
 
 void createSelectArray(const StepParams& params, std::vector<IxSumwz>& items, const xInput& input, int first,
@@ -116,9 +116,10 @@ void CompPresent(const StepParams& params, const xInput& input, bool synapticMod
     ProgramState& program = *ProgramState::Current;
     const std::uint32_t picked = FireTiedNeurons(
         k, static_cast<double>(Threshold), candidates.data(), candidates.size(), program.TieNoise,
-        [&program] { program.ensureSeeds(); }, [](int neuron) { FireSingleNeuron(neuron); }, tiedScratch);
+        [&program] { program.ensureSeeds(); }, [](int neuron) { FireSingleNeuron(static_cast<std::uint32_t>(neuron)); },
+        tiedScratch);
     addTiesPicked(picked);
-    FireNonTiedNeurons(k, candidates.data(), [](int neuron) { FireSingleNeuron(neuron); });
+    FireNonTiedNeurons(k, candidates.data(), [](int neuron) { FireSingleNeuron(static_cast<std::uint32_t>(neuron)); });
 
     if (synapticModification) SynapticModification(params);
 }

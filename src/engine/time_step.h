@@ -29,7 +29,7 @@ void createSelectArray(const StepParams& params, std::vector<IxSumwz>& items, co
                        int last);
 
 // zi[neuron] := 1 and neuron is appended to entry 0 of Fired.
-void FireSingleNeuron(int neuron);
+void FireSingleNeuron(std::uint32_t neuron);
 
 // Time steps of either kind run since the start of the process (for the
 // benchmark's figures).
