@@ -88,7 +88,7 @@ struct StepParams {
 
 // Reads every step parameter from the variables, the neuron types of the
 // populations and the synapse types of the network. It also makes sure the
-// network keeps the per-synapse storage that the synapse types' learning
+// network keeps the activation-time lists when a synapse type's learning
 // rules need now (a rule switched on by @SetVar after the network was built)
 // and asks for huge pages behind the synapse arrays (see synapse_memory.h).
 StepParams BuildStepParams();

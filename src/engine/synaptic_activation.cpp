@@ -1,31 +1,47 @@
 // Delivery of spikes through the fan-out, the trace bookkeeping of each
-// delivered synapse, the input sums, and the learning rules.
+// delivered group or private trace, the input sums, and the learning rules.
 #include "engine/synaptic_activation.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 #include <span>
 #include <vector>
 
+#include "core/error_report.h"
 #include "model/synapse_type.h"
 #include "store/network_globals.h"
 
 std::uint64_t SynapticDeliveries = 0;
+std::uint64_t FailureDrawsTaken = 0;
+std::uint64_t ForcedFailureDraw = NoForcedFailure;
+LearningPath ModificationPath = LearningPath::Auto;
 
 namespace {
 
-constexpr std::int32_t NoActivation = DendriticSynapse::NoActivation;
+constexpr std::int32_t NoActivation = SynapseTrace::NoActivation;
+// The last entry of the decay table: a gap longer than this restarts the
+// moving average.
+constexpr std::int32_t LastFallStep = SynapseType::FallLength - 1;
 
-// The synapses delivered while timeStep was 0 since the last reset: the only
-// ones that can hold an activation when the next call at time 0 forgets.
+// The traces delivered while timeStep was 0 since the last reset (each
+// marked with AtTimeZeroBit while listed): the only ones that can hold an
+// activation when the next call at time 0 forgets. A synapse that leaves a
+// listed group takes the mark and a place in the list with its copy.
 std::vector<std::uint32_t> activatedAtTimeZero;
+
+void markAtTimeZero(std::uint32_t tr, SynapseTrace& x)
+{
+    if (x.kind & SynapseTrace::AtTimeZeroBit) return;
+    x.kind |= SynapseTrace::AtTimeZeroBit;
+    activatedAtTimeZero.push_back(tr);
+}
 
 void forgetTimeZeroActivations()
 {
-    const std::size_t count = inMatrix.records.size();
-    for (std::uint32_t s : activatedAtTimeZero)
-        if (s < count) inMatrix.records[s].lastActivation = NoActivation;
+    const std::size_t count = SynTraces.size();
+    for (std::uint32_t tr : activatedAtTimeZero) {
+        if (tr >= count) continue;
+        SynTraces[tr].lastActivation = NoActivation;
+        SynTraces[tr].kind &= static_cast<std::uint8_t>(~SynapseTrace::AtTimeZeroBit);
+    }
     activatedAtTimeZero.clear();
 }
 
@@ -40,70 +56,85 @@ std::uint16_t levelAfterFall(float fall)
     return static_cast<std::uint16_t>(level);
 }
 
-// One delivery of synapse s at step t (the transmission draw already passed).
-inline void deliver(std::uint32_t s, DendriticSynapse& syn, const SynapseStepParams& T, std::int32_t t,
-                    float* exc, float* inhDiv, float* inhSub, bool keepMvgAvg, bool keepTimes)
+// One successful delivery to trace tr at step t: the moving average, the
+// rise bookkeeping and the activation times. A group's trace takes it once
+// however many of its synapses were delivered.
+inline void activate(std::uint32_t tr, SynapseTrace& x, const SynapseStepParams& T, std::int32_t t, bool keepTimes)
 {
-    const std::uint32_t dt = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(syn.lastActivation);
+    const std::uint32_t dt = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(x.lastActivation);
 
     // Moving average, from the values before the bookkeeping below.
-    if (T.rule == LearningRuleType::MvgAvg && keepMvgAvg) {
-        float& mvg = SynMvgAvg[s];
-        if (static_cast<std::int32_t>(dt) > 499) {
-            mvg = T.oneMinusAlpha;
+    if (T.rule == LearningRuleType::MvgAvg) {
+        if (static_cast<std::int32_t>(dt) > LastFallStep) {
+            x.mvgAvg = T.oneMinusAlpha;
         } else if (dt < T.R) {
-            const float grown = T.rise[syn.zBarLevel][dt + 1] * mvg;
-            mvg = T.oneMinusAlpha + grown;
+            const float grown = T.rise[x.zBarLevel][dt + 1] * x.mvgAvg;
+            x.mvgAvg = T.oneMinusAlpha + grown;
         } else {
-            const float decayed = T.fallAt(dt - T.R + 1) * mvg;
-            mvg = T.oneMinusAlpha + decayed;
+            const float decayed = T.fallAt(dt - T.R + 1) * x.mvgAvg;
+            x.mvgAvg = T.oneMinusAlpha + decayed;
         }
     }
 
-    const float input = T.Ksyn * syn.weight;
-    if (syn.isExcitatory())
-        exc[syn.postNeuron] += input;
-    else if (syn.isInhDiv())
-        inhDiv[syn.postNeuron] += input;
-    else
-        inhSub[syn.postNeuron] += input;
-
-    if (syn.lastActivation == NoActivation) {
+    if (x.lastActivation == NoActivation) {
         // First delivery since the last reset.
-        syn.zBarLevel = 0;
-        syn.riseEnd = 0;
+        x.zBarLevel = 0;
+        x.riseEnd = 0;
     } else if (dt < T.R) {
         // Delivered again while the trace still rises.
-        if (t >= syn.riseEnd) syn.riseStart = syn.lastActivation;
-        syn.riseEnd = t + static_cast<std::int32_t>(T.R) - 1;
+        if (t >= x.riseEnd) x.riseStart = x.lastActivation;
+        x.riseEnd = t + static_cast<std::int32_t>(T.R) - 1;
     } else {
-        syn.zBarLevel = levelAfterFall(T.fallAt(dt - T.R));
-        syn.riseEnd = 0;
+        x.zBarLevel = levelAfterFall(T.fallAt(dt - T.R));
+        x.riseEnd = 0;
     }
-    syn.lastActivation = t;
+    x.lastActivation = t;
 
     if (keepTimes) {
         const std::uint32_t now = static_cast<std::uint32_t>(t);
         const std::uint32_t cutOff = static_cast<std::uint32_t>(T.fallCutOff);
-        while (!ActivationTimes.empty(s) && now - ActivationTimes.front(s) > cutOff) ActivationTimes.popFront(s);
-        ActivationTimes.pushBack(s, now);
+        while (!ActivationTimes.empty(tr) && now - ActivationTimes.front(tr) > cutOff) ActivationTimes.popFront(tr);
+        ActivationTimes.pushBack(tr, now);
     }
+    if (t == 0) markAtTimeZero(tr, x);
+}
+
+// Synapse s leaves its group g: it gets a private copy of the group's trace
+// (which a slot's deliveries update only after every draw of the slot, so
+// the copy is the trace from before this delivery).
+void leaveGroup(DendriticSynapse& record, std::uint32_t g, bool keepTimes)
+{
+    if (SynTraces.size() >= 0xFFFFFFFFu || SynTraces.size() == SynTraces.capacity())
+        ErrorExit("Too many synapses of the network have their own trace");
+    const std::uint32_t p = static_cast<std::uint32_t>(SynTraces.size());
+    const SynapseTrace copy = SynTraces[g];
+    SynTraces.push_back(copy);
+    if (keepTimes) ActivationTimes.addCopy(g);
+    if (copy.kind & SynapseTrace::AtTimeZeroBit) activatedAtTimeZero.push_back(p);
+    record.trace = p;
 }
 
 // The transmission deviates of one slot's deliveries, in the order of the
 // deliveries. With a known count they are drawn in blocks (the same
 // deviates in the same order as one draw per delivery, and no more);
-// without one, each is drawn when asked for.
+// without one, each is drawn when asked for. Every deviate drawn is
+// counted in FailureDrawsTaken; the one numbered ForcedFailureDraw reads 1.0.
 class TransmissionDraws {
 public:
     TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known) {}
     double next()
     {
-        if (left_ == 0) return noise_.TRandDbl();
+        if (left_ == 0) {
+            const double u = noise_.TRandDbl();
+            return FailureDrawsTaken++ == ForcedFailureDraw ? 1.0 : u;
+        }
         if (pos_ == filled_) {
             filled_ = left_ < Block ? static_cast<int>(left_) : Block;
             noise_.TRandDblVect(block_, filled_);
             pos_ = 0;
+            const std::uint64_t forced = ForcedFailureDraw - FailureDrawsTaken;
+            if (forced < static_cast<std::uint64_t>(filled_)) block_[forced] = 1.0;
+            FailureDrawsTaken += static_cast<std::uint64_t>(filled_);
         }
         --left_;
         return block_[pos_++];
@@ -117,131 +148,171 @@ private:
     double block_[Block];
 };
 
-// Walks the synapses of one slot a fixed distance ahead of the deliveries
-// and asks the memory for their records early: the records of one neuron's
-// outgoing synapses lie in the rows of other neurons, all over the network.
-class SlotLookahead {
+// The entries of one slot's deliveries in order: the slot of each neuron
+// of the history entry in turn.
+class SlotCursor {
 public:
-    SlotLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records)
-        : pres_(pres), slot_(slot), records_(records)
-    {
-        for (int k = 0; k < Distance; ++k) prefetchNext();
-    }
-    void prefetchNext()
+    SlotCursor(const std::vector<std::uint32_t>& pres, std::uint32_t slot) : pres_(pres), slot_(slot) {}
+    // The next entry, or null past the last.
+    const OutEntry* next()
     {
         while (at_ == end_) {
-            if (nextPre_ == pres_.size()) return;
-            const std::span<const std::uint32_t> s = outSlot(pres_[nextPre_++], slot_);
+            if (nextPre_ == pres_.size()) return nullptr;
+            const std::span<const OutEntry> s = outSlot(pres_[nextPre_++], slot_);
             at_ = s.data();
             end_ = at_ + s.size();
         }
-        const char* record = reinterpret_cast<const char*>(records_ + *at_++);
-        __builtin_prefetch(record, 1, 2);
-        __builtin_prefetch(record + sizeof(DendriticSynapse) - 1, 1, 2);
+        return at_++;
     }
 
 private:
-    // Far enough ahead to keep many misses in flight at once; measured best
-    // on the benchmark networks.
-    static constexpr int Distance = 192;
     const std::vector<std::uint32_t>& pres_;
     std::uint32_t slot_;
-    const DendriticSynapse* records_;
     std::size_t nextPre_ = 0;
-    const std::uint32_t* at_ = nullptr;
-    const std::uint32_t* end_ = nullptr;
+    const OutEntry* at_ = nullptr;
+    const OutEntry* end_ = nullptr;
+};
+
+// Walks the entries of one slot ahead of the deliveries and asks the memory
+// early for what they will read at random: the records (the outgoing
+// synapses of one neuron lie in the rows of other neurons, all over the
+// network), and, closer ahead, the private traces that those records name.
+// The record distance keeps many misses in flight at once (measured best on
+// the benchmark networks); the trace stage reads the records that the first
+// stage asked for, so it follows far enough behind for them to have
+// arrived. Without private traces the second stage is left out.
+class SlotLookahead {
+public:
+    SlotLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records,
+                  const SynapseTrace* traces, bool privates)
+        : records_(pres, slot), traces_(pres, slot), records0_(records), traces0_(traces), privates_(privates)
+    {
+        for (int k = 0; k < RecordDistance; ++k) prefetchRecord();
+        if (privates_)
+            for (int k = 0; k < TraceDistance; ++k) prefetchTrace();
+    }
+    void prefetchNext()
+    {
+        prefetchRecord();
+        if (privates_) prefetchTrace();
+    }
+
+private:
+    static constexpr int RecordDistance = 192;
+    static constexpr int TraceDistance = 64;
+
+    void prefetchRecord()
+    {
+        if (const OutEntry* e = records_.next()) __builtin_prefetch(records0_ + e->synapse, 1, 2);
+    }
+    void prefetchTrace()
+    {
+        if (const OutEntry* e = traces_.next()) {
+            const std::uint32_t tr = records0_[e->synapse].trace;
+            if (tr >= NumSynapseGroups) {
+                const char* trace = reinterpret_cast<const char*>(traces0_ + tr);
+                __builtin_prefetch(trace, 1, 2);
+                __builtin_prefetch(trace + sizeof(SynapseTrace) - 1, 1, 2);
+            }
+        }
+    }
+
+    SlotCursor records_, traces_;
+    const DendriticSynapse* records0_;
+    const SynapseTrace* traces0_;
+    bool privates_;
 };
 
 // The trace value Z (see TraceValue).
-inline float traceValue(const SynapseStepParams& type, const DendriticSynapse& syn, std::int64_t t, std::int64_t e)
+inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, std::int64_t t, std::int64_t e)
 {
     const std::int64_t R = type.R;
-    if (syn.lastActivation != NoActivation && t <= syn.riseEnd) {
-        const std::int64_t since = t - syn.riseStart;
+    if (x.lastActivation != NoActivation && t <= x.riseEnd) {
+        const std::int64_t since = t - x.riseStart;
         if (since > R) return 1.0f;
-        if (since >= 0) return type.rise[syn.zBarLevel][since];
+        if (since >= 0) return type.rise[x.zBarLevel][since];
     }
-    if (e < R) return type.rise[syn.zBarLevel][e < 0 ? 0 : e];
+    if (e < R) return type.rise[x.zBarLevel][e < 0 ? 0 : e];
     const std::int64_t fallen = e - R;
     return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define SOLVANE_ROW_AVX2 1
-// The PostSyn rule for blocks of 8 synapses of one row that share the type
-// T (index typeIndex), in AVX2: the same operations as the scalar walk, lane
-// by lane (integer arithmetic in 32 bits, which the caller guarantees cannot
-// overflow; the float operations one by one, none fused), the four cases of
-// the trace and the decay branch chosen with masks. A block holding a
-// synapse of another type is left to the scalar walk: the result is the
-// number of synapses done from the start of the row, a multiple of 8, up to
-// the first such block.
-__attribute__((target("avx2"))) std::uint32_t postSynBlocksAvx2(DendriticSynapse* row, std::uint32_t count,
-                                                                const SynapseStepParams& T, std::uint8_t typeIndex,
-                                                                std::int32_t t)
+// The weight change of one synapse whose trace is x (index tr) at step t.
+inline void learn(float& weight, const SynapseTrace& x, std::uint32_t tr, const SynapseStepParams& T, std::int64_t t,
+                  bool keepTimes)
 {
-    static_assert(sizeof(DendriticSynapse) == 24, "six 32-bit words per record");
-    const int* words = reinterpret_cast<const int*>(row);
-    const float* rise = &T.rise[0][0];
-    const __m256i lanes = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);
-    const __m256i tv = _mm256_set1_epi32(t);
-    const __m256i R = _mm256_set1_epi32(static_cast<int>(T.R));
-    const __m256i cutOff = _mm256_set1_epi32(T.fallCutOff);
-    const __m256i none = _mm256_set1_epi32(NoActivation);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i minusOne = _mm256_set1_epi32(-1);
-    const __m256i maxCol = _mm256_set1_epi32(static_cast<int>(SynapseType::MaxRise));
-    const __m256i cols = _mm256_set1_epi32(SynapseType::RiseCols);
-    const __m256i fallEnd = _mm256_set1_epi32(SynapseType::FallLength);
-    const __m256i type = _mm256_set1_epi32(typeIndex);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256 mu = _mm256_set1_ps(T.mu);
-    const __m256 one = _mm256_set1_ps(1.0f);
-
-    std::uint32_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        const char* ahead = reinterpret_cast<const char*>(row + j + 32);
-        for (int line = 0; line < 3; ++line) __builtin_prefetch(ahead + 64 * line, 1, 2);
-        const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(static_cast<int>(j * 6)));
-        // Word 5 holds zBarLevel (16 bits), synTypeIndex and kind (8 bits each).
-        const __m256i packed = _mm256_i32gather_epi32(words + 5, at, 4);
-        const __m256i types = _mm256_and_si256(_mm256_srli_epi32(packed, 16), _mm256_set1_epi32(0xFF));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(types, type)) != -1) break;
-        const __m256 w = _mm256_i32gather_ps(reinterpret_cast<const float*>(words), at, 4);
-        const __m256i last = _mm256_i32gather_epi32(words + 1, at, 4);
-        const __m256i riseStart = _mm256_i32gather_epi32(words + 2, at, 4);
-        const __m256i riseEnd = _mm256_i32gather_epi32(words + 3, at, 4);
-        const __m256i level = _mm256_and_si256(packed, low16);
-
-        const __m256i dt = _mm256_sub_epi32(tv, last);
-        const __m256i since = _mm256_sub_epi32(tv, riseStart);
-        const __m256i fallen = _mm256_sub_epi32(dt, R);
-        const __m256i activated = _mm256_xor_si256(_mm256_cmpeq_epi32(last, none), minusOne);
-        const __m256i notPast = _mm256_xor_si256(_mm256_cmpgt_epi32(tv, riseEnd), minusOne);
-        const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
-        const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
-        const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
-        const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                             // dt < R
-        const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
-        const __m256i col = _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
-        const __m256i riseIndex = _mm256_add_epi32(_mm256_mullo_epi32(level, cols), col);
-        const __m256i fallIndex = _mm256_min_epu32(fallen, fallEnd);
-        const __m256 riseValue = _mm256_i32gather_ps(rise, riseIndex, 4);
-        const __m256 fallValue = _mm256_i32gather_ps(T.fallPadded, fallIndex, 4);
-        const __m256 past = _mm256_blendv_ps(fallValue, one, _mm256_castsi256_ps(open));
-        const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
-
-        const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(Z, w)));
-        const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
-        const __m256i decays = _mm256_xor_si256(_mm256_cmpgt_epi32(cutOff, fallen), minusOne);  // fallen >= cut-off
-        const __m256 result = _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
-        alignas(32) float out[8];
-        _mm256_store_ps(out, result);
-        for (int k = 0; k < 8; ++k) row[j + k].weight = out[k];
+    const std::int64_t dt = t - x.lastActivation;
+    // Long after the last activation the weight decays, for every rule.
+    if (dt - static_cast<std::int64_t>(T.R) >= T.fallCutOff) {
+        weight = weight - T.mu * weight;
+        return;
     }
-    return j;
+    switch (T.rule) {
+    case LearningRuleType::MultiActPostSyn:
+        // One update per stored activation time; a time later than t (left
+        // from before a reset) is skipped.
+        if (keepTimes) {
+            for (std::uint32_t a : ActivationTimes.times(tr)) {
+                if (static_cast<std::int64_t>(a) > t) continue;
+                const float Z = traceValue(T, x, t, t - static_cast<std::int64_t>(a));
+                weight = weight + (Z - weight) * T.mu;
+            }
+        }
+        break;
+    case LearningRuleType::PostSyn: {
+        const float Z = traceValue(T, x, t, dt);
+        weight = weight + T.mu * (Z - weight);
+        break;
+    }
+    case LearningRuleType::MvgAvg: {
+        const float Z = traceValue(T, x, t, dt);
+        weight = weight + T.mu * (Z * x.mvgAvg - weight);
+        break;
+    }
+    case LearningRuleType::PostSynB:  // never potentiates
+    case LearningRuleType::None:
+        break;
+    }
 }
-#endif
+
+// What the rule does this step to every synapse of one group: the same
+// float operations as learn(), with Z (times the moving average under
+// MvgAvg, the product rounded as learn() rounds it) worked out once.
+enum class GroupRule : std::uint32_t { Keep, Learn, Decay, PerSynapse };
+struct GroupStep {
+    float z = 0.0f;
+    float mu = 0.0f;
+    GroupRule rule = GroupRule::Keep;
+};
+std::vector<GroupStep> groupSteps;
+
+GroupStep groupStep(const SynapseTrace& x, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
+{
+    GroupStep g;
+    g.mu = T.mu;
+    const std::int64_t dt = t - x.lastActivation;
+    if (dt - static_cast<std::int64_t>(T.R) >= T.fallCutOff) {
+        g.rule = GroupRule::Decay;
+        return g;
+    }
+    switch (T.rule) {
+    case LearningRuleType::MultiActPostSyn:
+        g.rule = keepTimes ? GroupRule::PerSynapse : GroupRule::Keep;
+        break;
+    case LearningRuleType::PostSyn:
+        g.rule = GroupRule::Learn;
+        g.z = traceValue(T, x, t, dt);
+        break;
+    case LearningRuleType::MvgAvg:
+        g.rule = GroupRule::Learn;
+        g.z = traceValue(T, x, t, dt) * x.mvgAvg;
+        break;
+    case LearningRuleType::PostSynB:
+    case LearningRuleType::None:
+        break;
+    }
+    return g;
+}
 
 }  // namespace
 
@@ -258,8 +329,9 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     float* const inhDiv = sumwz_inhdiv.data();
     float* const inhSub = sumwz_inhsub.data();
     DendriticSynapse* const records = inMatrix.records.data();
+    SynapseTrace* const traces = SynTraces.data();  // never moves: its room is reserved
+    const std::uint32_t groups = NumSynapseGroups;
     const SynapseStepParams* const types = params.synapseTypes.data();
-    const bool keepMvgAvg = !SynMvgAvg.empty();
     const bool keepTimes = ActivationTimes.enabled();
     Noise& failures = DendriticSynapse::SynNoise;
 
@@ -268,6 +340,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     std::uint32_t slotEnd = maxAxonalDelay;
     if (slotEnd > outMatrix.slots) slotEnd = outMatrix.slots;
     if (slotEnd > history.size()) slotEnd = static_cast<std::uint32_t>(history.size());
+    const std::uint32_t slots = outMatrix.slots;
     // (With minAxonalDelay 0 the first slot wraps past every slot: none.)
     for (std::uint32_t b = minAxonalDelay - 1; b < slotEnd; ++b) {
         const std::vector<std::uint32_t>& pres = history[b];
@@ -278,16 +351,32 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
         // When every type draws, each delivery takes exactly one deviate, so
         // the deviates of this slot are drawn in order in blocks ahead of use.
         TransmissionDraws draws(failures, params.allTypesDraw ? count : 0);
-        SlotLookahead ahead(pres, b, records);
+        SlotLookahead ahead(pres, b, records, traces, SynTraces.size() > groups);
         for (std::uint32_t pre : pres) {
-            for (std::uint32_t s : outSlot(pre, b)) {
+            const std::size_t k = static_cast<std::size_t>(pre) * slots + b;
+            const OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
+            for (const OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
                 ahead.prefetchNext();
-                DendriticSynapse& syn = records[s];
-                const SynapseStepParams& T = types[syn.synTypeIndex];
-                if (T.draws && draws.next() >= T.transmitProb) continue;
-                deliver(s, syn, T, t, exc, inhDiv, inhSub, keepMvgAvg, keepTimes);
-                if (t == 0) activatedAtTimeZero.push_back(s);
+                DendriticSynapse& record = records[e->synapse];
+                const std::uint32_t tr = record.trace;
+                SynapseTrace& x = traces[tr];
+                const SynapseStepParams& T = types[x.synTypeIndex];
+                if (T.draws && draws.next() >= T.transmitProb) {
+                    if (tr < groups) leaveGroup(record, tr, keepTimes);
+                    continue;
+                }
+                const float in = T.Ksyn * record.weight;
+                if (x.isExcitatory())
+                    exc[e->post] += in;
+                else if (x.isInhDiv())
+                    inhDiv[e->post] += in;
+                else
+                    inhSub[e->post] += in;
+                if (tr >= groups) activate(tr, x, T, t, keepTimes);
             }
+            // The groups of the slot, once each, after every draw of the slot.
+            for (std::uint32_t g = outMatrix.groupStart[k]; g < outMatrix.groupStart[k + 1]; ++g)
+                activate(g, traces[g], types[traces[g].synTypeIndex], t, keepTimes);
         }
     }
 
@@ -300,87 +389,79 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     }
 }
 
-float TraceValue(const SynapseStepParams& type, const DendriticSynapse& syn, std::int64_t t, std::int64_t e)
+float TraceValue(const SynapseStepParams& type, const SynapseTrace& trace, std::int64_t t, std::int64_t e)
 {
-    return traceValue(type, syn, t, e);
+    return traceValue(type, trace, t, e);
 }
 
 void SynapticModification(const StepParams& params)
 {
     const std::int64_t t = timeStep;
     const SynapseStepParams* const types = params.synapseTypes.data();
-    const bool keepMvgAvg = !SynMvgAvg.empty();
     const bool keepTimes = ActivationTimes.enabled();
-#ifdef SOLVANE_ROW_AVX2
-    // 32-bit lanes hold every difference of steps while t stays this low.
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    const bool vectorRows = hasAvx2 && t >= 0 && t < (std::int64_t{1} << 30);
-#endif
-
+    const SynapseTrace* const traces = SynTraces.data();
+    const std::uint32_t groups = NumSynapseGroups;
     const std::vector<std::uint32_t>& fired = Fired[0];
+    if (fired.empty()) return;
+
+    // The rule's values of every group, once for the step, when the rows
+    // read more synapses than there are groups.
+    bool perGroup = ModificationPath == LearningPath::PerGroup;
+    if (ModificationPath == LearningPath::Auto) {
+        std::uint64_t rowSynapses = 0;
+        for (std::uint32_t post : fired) rowSynapses += FanInCon[post];
+        perGroup = rowSynapses >= groups;
+    }
+    if (perGroup) {
+        groupSteps.resize(groups);
+        for (std::uint32_t g = 0; g < groups; ++g)
+            groupSteps[g] = groupStep(traces[g], types[traces[g].synTypeIndex], t, keepTimes);
+    }
+    const GroupStep* const steps = groupSteps.data();
+
     for (std::size_t f = 0; f < fired.size(); ++f) {
         const std::uint32_t post = fired[f];
-        const std::uint32_t base = inRowIndex(post);
         const std::uint32_t count = FanInCon[post];
-        DendriticSynapse* const row = inMatrix.records.data() + base;
+        DendriticSynapse* const row = inMatrix.records.data() + inRowIndex(post);
         // The rows lie apart: ask for the start of the next one early.
         if (f + 1 < fired.size()) {
             const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
-            for (int line = 0; line < 8; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
         }
-        std::uint32_t j = 0;
-#ifdef SOLVANE_ROW_AVX2
-        if (vectorRows && count >= 8) {
-            const std::uint8_t typeIndex = row[0].synTypeIndex;
-            if (types[typeIndex].rule == LearningRuleType::PostSyn)
-                j = postSynBlocksAvx2(row, count, types[typeIndex], typeIndex, static_cast<std::int32_t>(t));
-        }
-#endif
-        for (; j < count; ++j) {
-            if (j + 24 < count) __builtin_prefetch(row + j + 24, 1, 2);
-            DendriticSynapse& syn = row[j];
-            const SynapseStepParams& T = types[syn.synTypeIndex];
-            const std::int64_t dt = t - syn.lastActivation;
-
-            // Long after the last activation the weight decays, for every rule.
-            if (dt - static_cast<std::int64_t>(T.R) >= T.fallCutOff) {
-                syn.weight = syn.weight - T.mu * syn.weight;
-                continue;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            // Sixteen records (two lines) ahead for the row, and the private
+            // trace a record names, which lies anywhere in the table.
+            if (j + 32 < count) {
+                __builtin_prefetch(row + j + 32, 1, 2);
+                const std::uint32_t ahead = row[j + 16].trace;
+                if (ahead >= groups) __builtin_prefetch(traces + ahead, 0, 2);
             }
-            switch (T.rule) {
-            case LearningRuleType::MultiActPostSyn:
-                // One update per stored activation time; a time later than t
-                // (left from before a reset) is skipped.
-                if (keepTimes) {
-                    for (std::uint32_t a : ActivationTimes.times(base + j)) {
-                        if (static_cast<std::int64_t>(a) > t) continue;
-                        const float Z = traceValue(T, syn, t, t - static_cast<std::int64_t>(a));
-                        syn.weight = syn.weight + (Z - syn.weight) * T.mu;
-                    }
+            DendriticSynapse& record = row[j];
+            const std::uint32_t tr = record.trace;
+            if (perGroup && tr < groups) {
+                const GroupStep& g = steps[tr];
+                float w = record.weight;
+                const float learned = w + g.mu * (g.z - w);
+                const float decayed = w - g.mu * w;
+                if (g.rule == GroupRule::Learn) w = learned;
+                else if (g.rule == GroupRule::Decay) w = decayed;
+                if (g.rule != GroupRule::PerSynapse) {
+                    record.weight = w;
+                    continue;
                 }
-                break;
-            case LearningRuleType::PostSyn: {
-                const float Z = traceValue(T, syn, t, dt);
-                syn.weight = syn.weight + T.mu * (Z - syn.weight);
-                break;
             }
-            case LearningRuleType::MvgAvg: {
-                const float Z = traceValue(T, syn, t, dt);
-                const float mvg = keepMvgAvg ? SynMvgAvg[base + j] : 0.0f;
-                syn.weight = syn.weight + T.mu * (Z * mvg - syn.weight);
-                break;
-            }
-            case LearningRuleType::PostSynB:  // never potentiates
-            case LearningRuleType::None:
-                break;
-            }
+            const SynapseTrace& x = traces[tr];
+            learn(record.weight, x, tr, types[x.synTypeIndex], t, keepTimes);
         }
     }
 }
 
 void ForgetAllActivations()
 {
-    for (DendriticSynapse& syn : inMatrix.records) syn.lastActivation = NoActivation;
-    if (ActivationTimes.enabled()) ActivationTimes.enable(inMatrix.records.size());
+    for (SynapseTrace& x : SynTraces) {
+        x.lastActivation = NoActivation;
+        x.kind &= static_cast<std::uint8_t>(~SynapseTrace::AtTimeZeroBit);
+    }
+    if (ActivationTimes.enabled()) ActivationTimes.enable(SynTraces.size());
     activatedAtTimeZero.clear();
 }

@@ -1,4 +1,4 @@
-// Synapse records: the type table, the side arrays and the activation-time pool.
+// Synapse records: the type table, the trace table and the activation-time pool.
 #include "network/dendritic_synapse.h"
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 Noise& DendriticSynapse::SynNoise = ProgramState::SynNoise;
 
 std::vector<SynapseType*> SynTypeTable;
-std::vector<std::uint32_t> SynPre;
-std::vector<float> SynMvgAvg;
+HugePageVector<SynapseTrace> SynTraces;
+std::uint32_t NumSynapseGroups = 0;
 ActivationTimeLists ActivationTimes;
 
 std::uint8_t SynapseTypeIndex(SynapseType* type)
@@ -39,6 +39,18 @@ void ActivationTimeLists::release()
     std::vector<List>().swap(lists_);
     std::vector<std::uint32_t>().swap(pool_);
     std::vector<std::vector<std::uint32_t>>().swap(freeBlocks_);
+}
+
+void ActivationTimeLists::addCopy(std::size_t from)
+{
+    lists_.push_back(List{});
+    const std::size_t to = lists_.size() - 1;
+    // The source's entry may move when the pool grows: copy one at a time.
+    const std::uint32_t count = lists_[from].count;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const List& l = lists_[from];
+        pushBack(to, pool_[l.offset + l.start + k]);
+    }
 }
 
 void ActivationTimeLists::makeRoom(List& l)
@@ -73,20 +85,16 @@ void ActivationTimeLists::makeRoom(List& l)
 
 void EnsureRuleStorage()
 {
-    bool mvgAvg = false, multiAct = false;
-    for (const SynapseType* type : SynTypeTable) {
-        mvgAvg = mvgAvg || type->learningRule == LearningRuleType::MvgAvg;
+    bool multiAct = false;
+    for (const SynapseType* type : SynTypeTable)
         multiAct = multiAct || type->learningRule == LearningRuleType::MultiActPostSyn;
-    }
-    const std::size_t n = SynPre.size();
-    if (mvgAvg && SynMvgAvg.size() != n) SynMvgAvg.assign(n, 0.0f);
-    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(n);
+    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(SynTraces.size());
 }
 
 void ReleaseSynapseSideArrays()
 {
     std::vector<SynapseType*>().swap(SynTypeTable);
-    std::vector<std::uint32_t>().swap(SynPre);
-    std::vector<float>().swap(SynMvgAvg);
+    HugePageVector<SynapseTrace>().swap(SynTraces);
+    NumSynapseGroups = 0;
     ActivationTimes.release();
 }

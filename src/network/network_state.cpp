@@ -136,6 +136,7 @@ void AllocateMemory()
     outMatrix.index.clear();
     outMatrix.slots = maxAxonalDelay;
     outMatrix.slotStart.assign(static_cast<std::size_t>(ni) * maxAxonalDelay + 1, 0);
+    outMatrix.groupStart.assign(static_cast<std::size_t>(ni) * maxAxonalDelay + 1, 0);
     BuiltNi = ni;
 }
 
@@ -152,6 +153,7 @@ void DeAllocateMemory()
     releaseVector(inMatrix.rowStart);
     releaseVector(outMatrix.index);
     releaseVector(outMatrix.slotStart);
+    releaseVector(outMatrix.groupStart);
     outMatrix.slots = 0;
     ReleaseSynapseSideArrays();
     NumNetworkCon = 0;
@@ -171,7 +173,6 @@ void MakeSynapseRows(const std::string& source)
         inMatrix.rowStart[post] = static_cast<std::uint32_t>(start);
         start += FanInCon[post];
     }
-    SynPre.assign(static_cast<std::size_t>(total), 0);
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
 
@@ -192,7 +193,8 @@ void FillFanOutMatrices()
             outMatrix.slotStart[k + 1] = static_cast<std::uint32_t>(total);
         }
     }
-    outMatrix.index.assign(static_cast<std::size_t>(total), 0xFFFFFFFFu);
+    outMatrix.index.assign(static_cast<std::size_t>(total), OutEntry{});
+    outMatrix.groupStart.assign(rows * slots + 1, 0);
 }
 
 void InitializeVariables()
@@ -206,23 +208,92 @@ void InitializeVariables()
 
 Wiring::Wiring() : placed_(FanOutCon.counts.size(), 0) {}
 
-void Wiring::place(std::uint32_t s, std::uint32_t slot)
+void Wiring::place(std::uint32_t s, std::uint32_t slot, std::uint32_t post)
 {
-    const std::size_t k = static_cast<std::size_t>(SynPre[s]) * outMatrix.slots + slot;
+    const std::uint32_t pre = WiringPre(s);
+    const std::size_t k = static_cast<std::size_t>(pre) * outMatrix.slots + slot;
     if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
         ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " +
-                  std::to_string(SynPre[s]));
-    outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = s;
+                  std::to_string(pre));
+    outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = OutEntry{s, post};
     ++placed_[k];
 }
 
-std::uint32_t Wiring::placeFirstWithRoom(std::uint32_t s)
+std::uint32_t Wiring::placeFirstWithRoom(std::uint32_t s, std::uint32_t post)
 {
-    const std::size_t row = static_cast<std::size_t>(SynPre[s]) * outMatrix.slots;
+    const std::size_t row = static_cast<std::size_t>(WiringPre(s)) * outMatrix.slots;
     std::uint32_t t = minAxonalDelay - 1;
     while (t < outMatrix.slots && placed_[row + t] >= FanOutCon.counts[row + t]) ++t;
-    place(s, t);
+    place(s, t, post);
     return t;
+}
+
+namespace {
+
+std::uint16_t packKindAndType(bool excitatory, bool inhDiv, SynapseType* type)
+{
+    return static_cast<std::uint16_t>((SynapseTypeIndex(type) << 8) | SynapseTrace::kindOf(excitatory, inhDiv));
+}
+
+}  // namespace
+
+void Wiring::setKindAndType(std::uint32_t s, bool excitatory, bool inhDiv, SynapseType* type)
+{
+    const std::uint16_t value = packKindAndType(excitatory, inhDiv, type);
+    if (kindAndType_.empty()) {
+        if (value == common_) return;
+        kindAndType_.assign(inMatrix.records.size(), common_);
+    }
+    kindAndType_[s] = value;
+}
+
+void Wiring::setAllKindsAndTypes(bool excitatory, bool inhDiv, SynapseType* type)
+{
+    std::vector<std::uint16_t>().swap(kindAndType_);
+    common_ = packKindAndType(excitatory, inhDiv, type);
+}
+
+void Wiring::finish()
+{
+    const std::size_t count = inMatrix.records.size();
+    const std::size_t slotCount = outMatrix.slotStart.empty() ? 0 : outMatrix.slotStart.size() - 1;
+    outMatrix.groupStart.assign(slotCount + 1, 0);
+    SynTraces.clear();
+    // Room for the groups (at most one per synapse) and for every synapse to
+    // leave its group: reserved, not touched, so that the private traces
+    // never move the table.
+    SynTraces.reserve(2 * count);
+    std::size_t placedCount = 0;
+    // The groups of one slot, (type << 8 | kind) each, in the order made.
+    std::vector<std::uint16_t> slotGroups;
+    for (std::size_t k = 0; k < slotCount; ++k) {
+        const std::uint32_t pre = static_cast<std::uint32_t>(k / outMatrix.slots);
+        const std::uint32_t first = static_cast<std::uint32_t>(SynTraces.size());
+        outMatrix.groupStart[k] = first;
+        slotGroups.clear();
+        for (std::uint32_t e = outMatrix.slotStart[k]; e < outMatrix.slotStart[k + 1]; ++e) {
+            const std::uint32_t s = outMatrix.index[e].synapse;
+            if (s >= count) ErrorExit("The outgoing index of neuron " + std::to_string(pre) + " is not filled");
+            const std::uint16_t key = kindAndType_.empty() ? common_ : kindAndType_[s];
+            std::size_t g = 0;
+            while (g < slotGroups.size() && slotGroups[g] != key) ++g;
+            if (g == slotGroups.size()) {
+                slotGroups.push_back(key);
+                SynapseTrace trace;
+                trace.pre = pre;
+                trace.synTypeIndex = static_cast<std::uint8_t>(key >> 8);
+                trace.kind = static_cast<std::uint8_t>(key & 0xFF);
+                SynTraces.push_back(trace);
+            }
+            inMatrix.records[s].trace = first + static_cast<std::uint32_t>(g);
+            ++placedCount;
+        }
+    }
+    outMatrix.groupStart[slotCount] = static_cast<std::uint32_t>(SynTraces.size());
+    if (placedCount != count) ErrorExit("Some synapses of the network are not in the outgoing index");
+    if (SynTraces.size() > IndexLimit) ErrorExit("The network has too many synapse groups");
+    NumSynapseGroups = static_cast<std::uint32_t>(SynTraces.size());
+    std::vector<std::uint16_t>().swap(kindAndType_);
 }
 
 bool DelayTableFits(std::uint64_t slots, std::uint64_t neurons)

@@ -52,7 +52,7 @@ TEST_F(SynapticStage, RiseWindowsAndGaps)
 {
     SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f, 2.0f);
     make(2, {{0, 1, 1, 0.25f, Exc, type}});
-    DendriticSynapse& s = synapse(0);
+    SynapseTrace& s = synapseTrace(0);
     s.zBarLevel = 700;  // left from before the reset
     s.riseEnd = 55;
     s.riseStart = 44;
@@ -87,32 +87,31 @@ TEST_F(SynapticStage, LevelIsClampedForGrowingTraces)
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
     deliverAt(1, {0});
     deliverAt(2, {0});  // a gap of R: fall(0) = 1
-    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+    EXPECT_EQ(synapseTrace(0).zBarLevel, 1000);
     deliverAt(400, {0});  // fall(397) = 1.5^397, beyond the range of int when multiplied
-    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+    EXPECT_EQ(synapseTrace(0).zBarLevel, 1000);
 }
 
 TEST_F(SynapticStage, MovingAverage)
 {
     SynapseType* type = synapseType(LearningRuleType::MvgAvg, 0.0f, 2, 0.99f);
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
-    ASSERT_EQ(SynMvgAvg.size(), 1u);
     const float c = 1.0f - 0.99f;
     const float* fall = type->zBarFallArray;
     float m = c;  // none since the reset (dt > 499): 1 - alpha
     deliverAt(10, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
     m = c + 1.0f * m;  // dt 1 < R: (1 - alpha) + rise(0, 2) x mvg
     deliverAt(11, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
     m = c + fall[8] * m;  // dt 9 >= R: (1 - alpha) + fall(dt - R + 1) x mvg
     deliverAt(20, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
     m = c + fall[498] * m;  // dt 499
     deliverAt(519, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
     deliverAt(1019, {0});  // dt 500 > 499: restarts
-    EXPECT_EQ(SynMvgAvg[0], c);
+    EXPECT_EQ(synapseTrace(0).mvgAvg, c);
 }
 
 TEST_F(SynapticStage, TransmissionDrawsAndFailures)
@@ -132,9 +131,41 @@ TEST_F(SynapticStage, TransmissionDrawsAndFailures)
     EXPECT_EQ(sumwz[1], 0.5f);
     EXPECT_EQ(sumwz[2], 0.0f);  // a failed delivery changes nothing at all
     EXPECT_EQ(sumwz[3], 0.5f);
-    EXPECT_EQ(synapse(inRowIndex(1)).lastActivation, 3);
-    EXPECT_EQ(synapse(inRowIndex(2)).lastActivation, DendriticSynapse::NoActivation);
-    EXPECT_EQ(synapse(inRowIndex(3)).lastActivation, 3);
+    EXPECT_EQ(synapseTrace(inRowIndex(1)).lastActivation, 3);
+    EXPECT_EQ(synapseTrace(inRowIndex(2)).lastActivation, SynapseTrace::NoActivation);
+    EXPECT_EQ(synapseTrace(inRowIndex(3)).lastActivation, 3);
+}
+
+// Two synapses of one group (a multapse). When the draw of one fails it
+// leaves the group with a copy of the trace from before that delivery; the
+// group's trace takes the delivery of the other. A call at time 0 forgets
+// the activations made at time 0 in the copy too.
+TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f);  // tp 1: no failure but forced ones
+    make(2, {{0, 1, 1, 0.25f, Exc, type}, {0, 1, 1, 0.5f, Exc, type}});
+    ASSERT_EQ(NumSynapseGroups, 1u);
+    deliverAt(0, {0});
+    EXPECT_EQ(sumwz[1], 0.75f);
+    ForcedFailureDraw = FailureDrawsTaken + 1;  // the second synapse's draw of the next delivery
+    deliverAt(1, {0});
+    ForcedFailureDraw = NoForcedFailure;
+    EXPECT_EQ(sumwz[1], 0.25f);
+    EXPECT_EQ(synapse(0).trace, 0u);
+    ASSERT_EQ(synapse(1).trace, 1u);
+    EXPECT_EQ(SynapsePre(1), 0u);
+    EXPECT_EQ(&SynapseTypeOf(1), type);
+    const SynapseTrace& group = synapseTrace(0);
+    const SynapseTrace& own = synapseTrace(1);
+    EXPECT_EQ(group.lastActivation, 1);  // delivered again inside the rise: a window 0..3
+    EXPECT_EQ(group.riseStart, 0);
+    EXPECT_EQ(group.riseEnd, 3);
+    EXPECT_EQ(own.lastActivation, 0);  // as after the first delivery
+    EXPECT_EQ(own.riseEnd, 0);
+
+    deliverAt(0, {});
+    EXPECT_EQ(group.lastActivation, SynapseTrace::NoActivation);
+    EXPECT_EQ(own.lastActivation, SynapseTrace::NoActivation);
 }
 
 TEST_F(SynapticStage, DelaySlotsAndKinds)
@@ -190,13 +221,13 @@ TEST_F(SynapticStage, TimeZeroForgets)
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
     deliverAt(0, {0});
     deliverAt(0, {0});
-    EXPECT_EQ(synapse(0).riseEnd, 0);
+    EXPECT_EQ(synapseTrace(0).riseEnd, 0);
     deliverAt(0, {});
-    EXPECT_EQ(synapse(0).lastActivation, DendriticSynapse::NoActivation);
+    EXPECT_EQ(synapseTrace(0).lastActivation, SynapseTrace::NoActivation);
     deliverAt(0, {0});
     deliverAt(1, {0});
-    EXPECT_EQ(synapse(0).riseEnd, 3);
-    EXPECT_EQ(synapse(0).riseStart, 0);
+    EXPECT_EQ(synapseTrace(0).riseEnd, 3);
+    EXPECT_EQ(synapseTrace(0).riseStart, 0);
 }
 
 // The decay branch for every rule, at and just below its bound; the rules'
@@ -266,11 +297,11 @@ TEST_F(SynapticStage, StaleRiseWindowAfterReset)
     SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 20, 0.99f);
     ASSERT_EQ(type->fallCutOff, 500);
     make(2, {{0, 1, 1, 0.5f, Exc, type}});
-    DendriticSynapse& s = synapse(0);
+    SynapseTrace& s = synapseTrace(0);
     s.riseStart = 45;
     s.riseEnd = 50;
     learnAt(3, 1);  // dt = 504, dt - R = 484 < 500: fall(484)
-    EXPECT_EQ(s.weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
+    EXPECT_EQ(synapse(0).weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
 }
 
 }  // namespace
