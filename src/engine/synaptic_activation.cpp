@@ -2,6 +2,7 @@
 // delivered group or private trace, the input sums, and the learning rules.
 #include "engine/synaptic_activation.h"
 
+#include <bit>
 #include <span>
 #include <vector>
 
@@ -21,28 +22,35 @@ constexpr std::int32_t NoActivation = SynapseTrace::NoActivation;
 // moving average.
 constexpr std::int32_t LastFallStep = SynapseType::FallLength - 1;
 
-// The traces delivered while timeStep was 0 since the last reset (each
-// marked with AtTimeZeroBit while listed): the only ones that can hold an
-// activation when the next call at time 0 forgets. A synapse that leaves a
-// listed group takes the mark and a place in the list with its copy.
-std::vector<std::uint32_t> activatedAtTimeZero;
+// The groups and the private traces (by synapse) delivered while timeStep
+// was 0 since the last reset, each marked with AtTimeZeroBit while listed:
+// the only ones that can hold an activation when the next call at time 0
+// forgets. A synapse that leaves a listed group takes the mark and a place
+// in the list with its copy.
+std::vector<std::uint32_t> groupsAtTimeZero;
+std::vector<std::uint32_t> privatesAtTimeZero;
 
-void markAtTimeZero(std::uint32_t tr, SynapseTrace& x)
+void markAtTimeZero(std::vector<std::uint32_t>& list, std::uint32_t index, SynapseTrace& x)
 {
-    if (x.kind & SynapseTrace::AtTimeZeroBit) return;
-    x.kind |= SynapseTrace::AtTimeZeroBit;
-    activatedAtTimeZero.push_back(tr);
+    if (x.flags & SynapseTrace::AtTimeZeroBit) return;
+    x.flags |= SynapseTrace::AtTimeZeroBit;
+    list.push_back(index);
+}
+
+void forget(SynapseTrace& x)
+{
+    x.lastActivation = NoActivation;
+    x.flags &= static_cast<std::uint16_t>(~SynapseTrace::AtTimeZeroBit);
 }
 
 void forgetTimeZeroActivations()
 {
-    const std::size_t count = SynTraces.size();
-    for (std::uint32_t tr : activatedAtTimeZero) {
-        if (tr >= count) continue;
-        SynTraces[tr].lastActivation = NoActivation;
-        SynTraces[tr].kind &= static_cast<std::uint8_t>(~SynapseTrace::AtTimeZeroBit);
-    }
-    activatedAtTimeZero.clear();
+    for (std::uint32_t g : groupsAtTimeZero)
+        if (g < SynGroups.size()) forget(SynGroups[g].trace);
+    for (std::uint32_t s : privatesAtTimeZero)
+        if (s < inMatrix.records.size() && inMatrix.records[s].isPrivate()) forget(PrivateTraces[s]);
+    groupsAtTimeZero.clear();
+    privatesAtTimeZero.clear();
 }
 
 // zBarLevel after a gap: 1000 x fall, truncated toward zero, held in
@@ -56,23 +64,25 @@ std::uint16_t levelAfterFall(float fall)
     return static_cast<std::uint16_t>(level);
 }
 
-// One successful delivery to trace tr at step t: the moving average, the
-// rise bookkeeping and the activation times. A group's trace takes it once
-// however many of its synapses were delivered.
-inline void activate(std::uint32_t tr, SynapseTrace& x, const SynapseStepParams& T, std::int32_t t, bool keepTimes)
+// One successful delivery at step t to trace x, with moving average mvg and
+// activation-time list `list`: the moving average, the rise bookkeeping and
+// the activation times. A group's trace takes it once however many of its
+// synapses were delivered.
+inline void activate(SynapseTrace& x, float& mvg, std::size_t list, const SynapseStepParams& T, std::int32_t t,
+                     bool keepTimes)
 {
     const std::uint32_t dt = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(x.lastActivation);
 
     // Moving average, from the values before the bookkeeping below.
     if (T.rule == LearningRuleType::MvgAvg) {
         if (static_cast<std::int32_t>(dt) > LastFallStep) {
-            x.mvgAvg = T.oneMinusAlpha;
+            mvg = T.oneMinusAlpha;
         } else if (dt < T.R) {
-            const float grown = T.rise[x.zBarLevel][dt + 1] * x.mvgAvg;
-            x.mvgAvg = T.oneMinusAlpha + grown;
+            const float grown = T.rise[x.zBarLevel][dt + 1] * mvg;
+            mvg = T.oneMinusAlpha + grown;
         } else {
-            const float decayed = T.fallAt(dt - T.R + 1) * x.mvgAvg;
-            x.mvgAvg = T.oneMinusAlpha + decayed;
+            const float decayed = T.fallAt(dt - T.R + 1) * mvg;
+            mvg = T.oneMinusAlpha + decayed;
         }
     }
 
@@ -93,25 +103,25 @@ inline void activate(std::uint32_t tr, SynapseTrace& x, const SynapseStepParams&
     if (keepTimes) {
         const std::uint32_t now = static_cast<std::uint32_t>(t);
         const std::uint32_t cutOff = static_cast<std::uint32_t>(T.fallCutOff);
-        while (!ActivationTimes.empty(tr) && now - ActivationTimes.front(tr) > cutOff) ActivationTimes.popFront(tr);
-        ActivationTimes.pushBack(tr, now);
+        while (!ActivationTimes.empty(list) && now - ActivationTimes.front(list) > cutOff)
+            ActivationTimes.popFront(list);
+        ActivationTimes.pushBack(list, now);
     }
-    if (t == 0) markAtTimeZero(tr, x);
 }
 
 // Synapse s leaves its group g: it gets a private copy of the group's trace
 // (which a slot's deliveries update only after every draw of the slot, so
 // the copy is the trace from before this delivery).
-void leaveGroup(DendriticSynapse& record, std::uint32_t g, bool keepTimes)
+void leaveGroup(std::uint32_t s, DendriticSynapse& record, const SynapseGroup& group, bool keepTimes)
 {
-    if (SynTraces.size() >= 0xFFFFFFFFu || SynTraces.size() == SynTraces.capacity())
-        ErrorExit("Too many synapses of the network have their own trace");
-    const std::uint32_t p = static_cast<std::uint32_t>(SynTraces.size());
-    const SynapseTrace copy = SynTraces[g];
-    SynTraces.push_back(copy);
-    if (keepTimes) ActivationTimes.addCopy(g);
-    if (copy.kind & SynapseTrace::AtTimeZeroBit) activatedAtTimeZero.push_back(p);
-    record.trace = p;
+    PrivateTraces[s] = group.trace;
+    // The sparse array reads 0 where never written: a zero needs no write.
+    if (std::bit_cast<std::uint32_t>(group.mvgAvg) != 0) PrivateMvgAvg[s] = group.mvgAvg;
+    const std::uint32_t g = record.group();
+    if (keepTimes) ActivationTimes.copyInto(SynGroups.size() + s, g);
+    if (group.trace.flags & SynapseTrace::AtTimeZeroBit) privatesAtTimeZero.push_back(s);
+    record.trace |= DendriticSynapse::PrivateBit;
+    CountPrivateSynapse(s);
 }
 
 // The transmission deviates of one slot's deliveries, in the order of the
@@ -176,51 +186,32 @@ private:
 // Walks the entries of one slot ahead of the deliveries and asks the memory
 // early for what they will read at random: the records (the outgoing
 // synapses of one neuron lie in the rows of other neurons, all over the
-// network), and, closer ahead, the private traces that those records name.
-// The record distance keeps many misses in flight at once (measured best on
-// the benchmark networks); the trace stage reads the records that the first
-// stage asked for, so it follows far enough behind for them to have
-// arrived. Without private traces the second stage is left out.
+// network) and, once many synapses have traces of their own, the private
+// traces at the same index. 192 entries ahead keeps enough misses in flight
+// to cover the memory latency at the rate deliveries go (measured best on
+// the benchmark networks; much further ahead the lines are evicted again
+// before use on the large network).
 class SlotLookahead {
 public:
     SlotLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records,
-                  const SynapseTrace* traces, bool privates)
-        : records_(pres, slot), traces_(pres, slot), records0_(records), traces0_(traces), privates_(privates)
+                  const SynapseTrace* privates)
+        : cursor_(pres, slot), records_(records), privates_(privates)
     {
-        for (int k = 0; k < RecordDistance; ++k) prefetchRecord();
-        if (privates_)
-            for (int k = 0; k < TraceDistance; ++k) prefetchTrace();
+        for (int k = 0; k < Distance; ++k) prefetchNext();
     }
     void prefetchNext()
     {
-        prefetchRecord();
-        if (privates_) prefetchTrace();
-    }
-
-private:
-    static constexpr int RecordDistance = 192;
-    static constexpr int TraceDistance = 64;
-
-    void prefetchRecord()
-    {
-        if (const OutEntry* e = records_.next()) __builtin_prefetch(records0_ + e->synapse, 1, 2);
-    }
-    void prefetchTrace()
-    {
-        if (const OutEntry* e = traces_.next()) {
-            const std::uint32_t tr = records0_[e->synapse].trace;
-            if (tr >= NumSynapseGroups) {
-                const char* trace = reinterpret_cast<const char*>(traces0_ + tr);
-                __builtin_prefetch(trace, 1, 2);
-                __builtin_prefetch(trace + sizeof(SynapseTrace) - 1, 1, 2);
-            }
+        if (const OutEntry* e = cursor_.next()) {
+            __builtin_prefetch(records_ + e->synapse, 1, 2);
+            if (privates_) __builtin_prefetch(privates_ + e->synapse, 1, 2);
         }
     }
 
-    SlotCursor records_, traces_;
-    const DendriticSynapse* records0_;
-    const SynapseTrace* traces0_;
-    bool privates_;
+private:
+    static constexpr int Distance = 192;
+    SlotCursor cursor_;
+    const DendriticSynapse* records_;
+    const SynapseTrace* privates_;
 };
 
 // The trace value Z (see TraceValue).
@@ -237,9 +228,10 @@ inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, st
     return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
 }
 
-// The weight change of one synapse whose trace is x (index tr) at step t.
-inline void learn(float& weight, const SynapseTrace& x, std::uint32_t tr, const SynapseStepParams& T, std::int64_t t,
-                  bool keepTimes)
+// The weight change of one synapse with trace x, moving average mvg and
+// activation-time list `list` at step t.
+inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t list, const SynapseStepParams& T,
+                  std::int64_t t, bool keepTimes)
 {
     const std::int64_t dt = t - x.lastActivation;
     // Long after the last activation the weight decays, for every rule.
@@ -252,7 +244,7 @@ inline void learn(float& weight, const SynapseTrace& x, std::uint32_t tr, const 
         // One update per stored activation time; a time later than t (left
         // from before a reset) is skipped.
         if (keepTimes) {
-            for (std::uint32_t a : ActivationTimes.times(tr)) {
+            for (std::uint32_t a : ActivationTimes.times(list)) {
                 if (static_cast<std::int64_t>(a) > t) continue;
                 const float Z = traceValue(T, x, t, t - static_cast<std::int64_t>(a));
                 weight = weight + (Z - weight) * T.mu;
@@ -266,7 +258,7 @@ inline void learn(float& weight, const SynapseTrace& x, std::uint32_t tr, const 
     }
     case LearningRuleType::MvgAvg: {
         const float Z = traceValue(T, x, t, dt);
-        weight = weight + T.mu * (Z * x.mvgAvg - weight);
+        weight = weight + T.mu * (Z * mvg - weight);
         break;
     }
     case LearningRuleType::PostSynB:  // never potentiates
@@ -286,8 +278,9 @@ struct GroupStep {
 };
 std::vector<GroupStep> groupSteps;
 
-GroupStep groupStep(const SynapseTrace& x, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
+GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
 {
+    const SynapseTrace& x = group.trace;
     GroupStep g;
     g.mu = T.mu;
     const std::int64_t dt = t - x.lastActivation;
@@ -305,7 +298,7 @@ GroupStep groupStep(const SynapseTrace& x, const SynapseStepParams& T, std::int6
         break;
     case LearningRuleType::MvgAvg:
         g.rule = GroupRule::Learn;
-        g.z = traceValue(T, x, t, dt) * x.mvgAvg;
+        g.z = traceValue(T, x, t, dt) * group.mvgAvg;
         break;
     case LearningRuleType::PostSynB:
     case LearningRuleType::None:
@@ -329,10 +322,14 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     float* const inhDiv = sumwz_inhdiv.data();
     float* const inhSub = sumwz_inhsub.data();
     DendriticSynapse* const records = inMatrix.records.data();
-    SynapseTrace* const traces = SynTraces.data();  // never moves: its room is reserved
-    const std::uint32_t groups = NumSynapseGroups;
+    SynapseGroup* const groups = SynGroups.data();
+    const std::size_t privateLists = SynGroups.size();  // list of synapse s: privateLists + s
     const SynapseStepParams* const types = params.synapseTypes.data();
     const bool keepTimes = ActivationTimes.enabled();
+    // The private traces are asked for early once they are common enough to
+    // be worth a second stream of requests.
+    const SynapseTrace* const privates =
+        NumPrivateSynapses * 16 > inMatrix.records.size() ? PrivateTraces.data() : nullptr;
     Noise& failures = DendriticSynapse::SynNoise;
 
     // Slots from the shortest delay up; in each, the neurons of that history
@@ -351,32 +348,39 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
         // When every type draws, each delivery takes exactly one deviate, so
         // the deviates of this slot are drawn in order in blocks ahead of use.
         TransmissionDraws draws(failures, params.allTypesDraw ? count : 0);
-        SlotLookahead ahead(pres, b, records, traces, SynTraces.size() > groups);
+        SlotLookahead ahead(pres, b, records, privates);
         for (std::uint32_t pre : pres) {
             const std::size_t k = static_cast<std::size_t>(pre) * slots + b;
             const OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
             for (const OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
                 ahead.prefetchNext();
-                DendriticSynapse& record = records[e->synapse];
-                const std::uint32_t tr = record.trace;
-                SynapseTrace& x = traces[tr];
-                const SynapseStepParams& T = types[x.synTypeIndex];
+                const std::uint32_t s = e->synapse;
+                DendriticSynapse& record = records[s];
+                const SynapseGroup& group = groups[record.group()];
+                const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.transmitProb) {
-                    if (tr < groups) leaveGroup(record, tr, keepTimes);
+                    if (!record.isPrivate()) leaveGroup(s, record, group, keepTimes);
                     continue;
                 }
                 const float in = T.Ksyn * record.weight;
-                if (x.isExcitatory())
+                if (group.isExcitatory())
                     exc[e->post] += in;
-                else if (x.isInhDiv())
+                else if (group.isInhDiv())
                     inhDiv[e->post] += in;
                 else
                     inhSub[e->post] += in;
-                if (tr >= groups) activate(tr, x, T, t, keepTimes);
+                if (record.isPrivate()) {
+                    SynapseTrace& x = PrivateTraces[s];
+                    activate(x, PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
+                    if (t == 0) markAtTimeZero(privatesAtTimeZero, s, x);
+                }
             }
             // The groups of the slot, once each, after every draw of the slot.
-            for (std::uint32_t g = outMatrix.groupStart[k]; g < outMatrix.groupStart[k + 1]; ++g)
-                activate(g, traces[g], types[traces[g].synTypeIndex], t, keepTimes);
+            for (std::uint32_t g = outMatrix.groupStart[k]; g < outMatrix.groupStart[k + 1]; ++g) {
+                SynapseGroup& group = groups[g];
+                activate(group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
+                if (t == 0) markAtTimeZero(groupsAtTimeZero, g, group.trace);
+            }
         }
     }
 
@@ -399,69 +403,83 @@ void SynapticModification(const StepParams& params)
     const std::int64_t t = timeStep;
     const SynapseStepParams* const types = params.synapseTypes.data();
     const bool keepTimes = ActivationTimes.enabled();
-    const SynapseTrace* const traces = SynTraces.data();
-    const std::uint32_t groups = NumSynapseGroups;
+    const SynapseGroup* const groups = SynGroups.data();
+    const std::uint32_t groupCount = static_cast<std::uint32_t>(SynGroups.size());
+    const std::size_t privateLists = SynGroups.size();
+    const bool anyPrivate = NumPrivateSynapses != 0;
     const std::vector<std::uint32_t>& fired = Fired[0];
     if (fired.empty()) return;
 
     // The rule's values of every group, once for the step, when the rows
-    // read more synapses than there are groups.
+    // read at least as many synapses as there are groups.
     bool perGroup = ModificationPath == LearningPath::PerGroup;
     if (ModificationPath == LearningPath::Auto) {
         std::uint64_t rowSynapses = 0;
         for (std::uint32_t post : fired) rowSynapses += FanInCon[post];
-        perGroup = rowSynapses >= groups;
+        perGroup = rowSynapses >= groupCount;
     }
     if (perGroup) {
-        groupSteps.resize(groups);
-        for (std::uint32_t g = 0; g < groups; ++g)
-            groupSteps[g] = groupStep(traces[g], types[traces[g].synTypeIndex], t, keepTimes);
+        groupSteps.resize(groupCount);
+        for (std::uint32_t g = 0; g < groupCount; ++g)
+            groupSteps[g] = groupStep(groups[g], types[groups[g].synTypeIndex], t, keepTimes);
     }
     const GroupStep* const steps = groupSteps.data();
 
     for (std::size_t f = 0; f < fired.size(); ++f) {
         const std::uint32_t post = fired[f];
         const std::uint32_t count = FanInCon[post];
-        DendriticSynapse* const row = inMatrix.records.data() + inRowIndex(post);
+        const std::uint32_t base = inRowIndex(post);
+        DendriticSynapse* const row = inMatrix.records.data() + base;
         // The rows lie apart: ask for the start of the next one early.
         if (f + 1 < fired.size()) {
             const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
             for (int line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
         }
         for (std::uint32_t j = 0; j < count; ++j) {
-            // Sixteen records (two lines) ahead for the row, and the private
-            // trace a record names, which lies anywhere in the table.
+            // Four lines ahead in the row, and in the private traces beside it.
             if (j + 32 < count) {
                 __builtin_prefetch(row + j + 32, 1, 2);
-                const std::uint32_t ahead = row[j + 16].trace;
-                if (ahead >= groups) __builtin_prefetch(traces + ahead, 0, 2);
+                if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
             }
             DendriticSynapse& record = row[j];
-            const std::uint32_t tr = record.trace;
-            if (perGroup && tr < groups) {
-                const GroupStep& g = steps[tr];
-                float w = record.weight;
-                const float learned = w + g.mu * (g.z - w);
-                const float decayed = w - g.mu * w;
-                if (g.rule == GroupRule::Learn) w = learned;
-                else if (g.rule == GroupRule::Decay) w = decayed;
-                if (g.rule != GroupRule::PerSynapse) {
-                    record.weight = w;
-                    continue;
+            if (!record.isPrivate()) {
+                const std::uint32_t g = record.trace;
+                if (perGroup) {
+                    const GroupStep& step = steps[g];
+                    float w = record.weight;
+                    const float learned = w + step.mu * (step.z - w);
+                    const float decayed = w - step.mu * w;
+                    if (step.rule == GroupRule::Learn) w = learned;
+                    else if (step.rule == GroupRule::Decay) w = decayed;
+                    if (step.rule != GroupRule::PerSynapse) {
+                        record.weight = w;
+                        continue;
+                    }
                 }
+                const SynapseGroup& group = groups[g];
+                learn(record.weight, group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
+            } else {
+                const std::uint32_t s = base + j;
+                const SynapseStepParams& T = types[groups[record.group()].synTypeIndex];
+                learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
             }
-            const SynapseTrace& x = traces[tr];
-            learn(record.weight, x, tr, types[x.synTypeIndex], t, keepTimes);
         }
     }
 }
 
 void ForgetAllActivations()
 {
-    for (SynapseTrace& x : SynTraces) {
-        x.lastActivation = NoActivation;
-        x.kind &= static_cast<std::uint8_t>(~SynapseTrace::AtTimeZeroBit);
+    for (SynapseGroup& group : SynGroups) forget(group.trace);
+    // The private traces: from their list while they are few, else by a
+    // walk of the records.
+    if (PrivateSynapseList.size() == NumPrivateSynapses) {
+        for (std::uint32_t s : PrivateSynapseList) forget(PrivateTraces[s]);
+    } else {
+        const std::size_t count = inMatrix.records.size();
+        for (std::size_t s = 0; s < count; ++s)
+            if (inMatrix.records[s].isPrivate()) forget(PrivateTraces[s]);
     }
-    if (ActivationTimes.enabled()) ActivationTimes.enable(SynTraces.size());
-    activatedAtTimeZero.clear();
+    if (ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
+    groupsAtTimeZero.clear();
+    privatesAtTimeZero.clear();
 }

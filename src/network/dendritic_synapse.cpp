@@ -11,8 +11,20 @@
 Noise& DendriticSynapse::SynNoise = ProgramState::SynNoise;
 
 std::vector<SynapseType*> SynTypeTable;
-HugePageVector<SynapseTrace> SynTraces;
-std::uint32_t NumSynapseGroups = 0;
+HugePageVector<SynapseGroup> SynGroups;
+SparseZeroArray<SynapseTrace> PrivateTraces;
+SparseZeroArray<float> PrivateMvgAvg;
+std::uint64_t NumPrivateSynapses = 0;
+std::vector<std::uint32_t> PrivateSynapseList;
+
+void CountPrivateSynapse(std::uint32_t s)
+{
+    if (PrivateSynapseList.size() == NumPrivateSynapses && (NumPrivateSynapses + 1) * 16 <= PrivateTraces.size())
+        PrivateSynapseList.push_back(s);
+    else
+        std::vector<std::uint32_t>().swap(PrivateSynapseList);
+    ++NumPrivateSynapses;
+}
 ActivationTimeLists ActivationTimes;
 
 std::uint8_t SynapseTypeIndex(SynapseType* type)
@@ -41,11 +53,9 @@ void ActivationTimeLists::release()
     std::vector<std::vector<std::uint32_t>>().swap(freeBlocks_);
 }
 
-void ActivationTimeLists::addCopy(std::size_t from)
+void ActivationTimeLists::copyInto(std::size_t to, std::size_t from)
 {
-    lists_.push_back(List{});
-    const std::size_t to = lists_.size() - 1;
-    // The source's entry may move when the pool grows: copy one at a time.
+    // The source's block may move when the pool grows: copy one at a time.
     const std::uint32_t count = lists_[from].count;
     for (std::uint32_t k = 0; k < count; ++k) {
         const List& l = lists_[from];
@@ -88,13 +98,16 @@ void EnsureRuleStorage()
     bool multiAct = false;
     for (const SynapseType* type : SynTypeTable)
         multiAct = multiAct || type->learningRule == LearningRuleType::MultiActPostSyn;
-    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(SynTraces.size());
+    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
 }
 
 void ReleaseSynapseSideArrays()
 {
     std::vector<SynapseType*>().swap(SynTypeTable);
-    HugePageVector<SynapseTrace>().swap(SynTraces);
-    NumSynapseGroups = 0;
+    HugePageVector<SynapseGroup>().swap(SynGroups);
+    PrivateTraces.reset(0);
+    PrivateMvgAvg.reset(0);
+    NumPrivateSynapses = 0;
+    std::vector<std::uint32_t>().swap(PrivateSynapseList);
     ActivationTimes.release();
 }

@@ -16,15 +16,19 @@
 // deliveries. A private trace never rejoins its group.
 //
 // Memory per synapse:
-//   DendriticSynapse record    8 bytes  (weight, trace index)
+//   DendriticSynapse record    8 bytes  (weight; group, and whether the
+//                                        synapse has a trace of its own)
 //   outMatrix entry            8 bytes  (synapse index, postsynaptic neuron;
 //                                        see network_state.h)
-// and per trace (one per group, plus one per synapse that left its group):
-//   SynapseTrace              24 bytes  (trace state, moving average,
-//                                        presynaptic neuron, type, kind)
+//   PrivateTraces[s]          16 bytes  and PrivateMvgAvg[s] 4 bytes, kept
+//                                        in sparse arrays: they take memory
+//                                        only where synapses left their
+//                                        group (a page at a time)
 //   ActivationTimes           16 bytes of handle + the times themselves in a
 //                                        shared pool, only while a type of
 //                                        the network uses MultiActPostSyn
+// and per group (one per delay slot, type and kind in use) a SynapseGroup
+// of 28 bytes.
 // The step before the last activation (prevActivation) is written by the
 // reset and the delivery but read by nothing, so it is not kept.
 #pragma once
@@ -51,10 +55,17 @@ std::uint8_t SynapseTypeIndex(SynapseType* type);
 inline constexpr std::size_t MaxSynapseTypes = 256;
 
 // The record of one synapse. While the network is being wired, `trace`
-// holds the presynaptic neuron (see Wiring in network_state.h).
+// holds the presynaptic neuron (see Wiring in network_state.h); after, the
+// index of its group in SynGroups, with PrivateBit set once the synapse has
+// left the group for its own trace PrivateTraces[s].
 struct DendriticSynapse {
+    static constexpr std::uint32_t PrivateBit = 0x80000000u;
+
     float weight = 0.0f;      // synaptic weight
-    std::uint32_t trace = 0;  // entry of SynTraces
+    std::uint32_t trace = 0;  // group index, | PrivateBit
+
+    std::uint32_t group() const { return trace & ~PrivateBit; }
+    bool isPrivate() const { return (trace & PrivateBit) != 0; }
 
     // Draws synaptic failures; seeded with every other generator.
     static Noise& SynNoise;
@@ -62,24 +73,36 @@ struct DendriticSynapse {
 
 static_assert(sizeof(DendriticSynapse) == 8, "a synapse record is 8 bytes");
 
-// The trace state of a group of synapses or of one synapse that left its group.
+// The trace state of a group of synapses or of one synapse that left its
+// group. All-zero bytes are not a valid trace (lastActivation 0 would read
+// as activated), so a private trace is always written before it is read.
 struct SynapseTrace {
     // lastActivation of a trace not activated since the last reset.
     static constexpr std::int32_t NoActivation = -501;
-    static constexpr std::uint8_t ExcitatoryBit = 1;
-    static constexpr std::uint8_t InhDivBit = 2;
     // Set while the trace is listed as activated at time step 0 (see
-    // synaptic_activation.cpp); not part of the kind.
-    static constexpr std::uint8_t AtTimeZeroBit = 4;
+    // synaptic_activation.cpp).
+    static constexpr std::uint16_t AtTimeZeroBit = 1;
 
     std::int32_t lastActivation = NoActivation;  // step of the last activation
     std::int32_t riseStart = 0;                  // step at which the current rise began
     std::int32_t riseEnd = 0;                    // step at which the current rise ends
-    std::uint32_t pre = 0;                       // the presynaptic neuron
-    float mvgAvg = 0.0f;                         // moving-average term of the MvgAvg rule
     std::uint16_t zBarLevel = 0;                 // trace level in thousandths, 0..1000
-    std::uint8_t synTypeIndex = 0;               // entry of SynTypeTable
-    std::uint8_t kind = ExcitatoryBit;           // ExcitatoryBit, InhDivBit (and AtTimeZeroBit)
+    std::uint16_t flags = 0;                     // AtTimeZeroBit
+};
+
+static_assert(sizeof(SynapseTrace) == 16, "a trace is 16 bytes");
+
+// A group: its trace, and what all its synapses (also those that left it)
+// have in common.
+struct SynapseGroup {
+    static constexpr std::uint8_t ExcitatoryBit = 1;
+    static constexpr std::uint8_t InhDivBit = 2;
+
+    SynapseTrace trace;
+    float mvgAvg = 0.0f;             // moving-average term of the MvgAvg rule
+    std::uint32_t pre = 0;           // the presynaptic neuron
+    std::uint8_t synTypeIndex = 0;   // entry of SynTypeTable
+    std::uint8_t kind = ExcitatoryBit;  // ExcitatoryBit, InhDivBit
 
     // Input goes to sumwz when set; otherwise the synapse is inhibitory.
     bool isExcitatory() const { return (kind & ExcitatoryBit) != 0; }
@@ -89,20 +112,23 @@ struct SynapseTrace {
     {
         return static_cast<std::uint8_t>((excitatory ? ExcitatoryBit : 0) | (inhDiv ? InhDivBit : 0));
     }
-
     // The synapses' type.
     SynapseType& synType() const { return *SynTypeTable[synTypeIndex]; }
 };
 
-static_assert(sizeof(SynapseTrace) == 24, "a trace is 24 bytes");
-
-// Every trace of the network: the groups first (numbered slot by slot, see
-// network_state.h), the private traces behind them in the order made. Its
-// room is reserved for one private trace per synapse when the network is
-// wired, so that it never moves; only the entries in use take memory.
-extern HugePageVector<SynapseTrace> SynTraces;
-// The number of group traces at the front of SynTraces.
-extern std::uint32_t NumSynapseGroups;
+// The groups of the network, numbered slot by slot (see network_state.h).
+extern HugePageVector<SynapseGroup> SynGroups;
+// The trace and moving average of each synapse that left its group, by
+// synapse index; the entries of the others are never written.
+extern SparseZeroArray<SynapseTrace> PrivateTraces;
+extern SparseZeroArray<float> PrivateMvgAvg;
+// The number of synapses that left their group since the network was built,
+// and, while they are few (at most one in 16), their indices in the order
+// they left (empty once they are more).
+extern std::uint64_t NumPrivateSynapses;
+extern std::vector<std::uint32_t> PrivateSynapseList;
+// Records that synapse s left its group.
+void CountPrivateSynapse(std::uint32_t s);
 
 // The recent activation steps of every trace, oldest first, in one shared
 // pool. Each trace owns one block of the pool (4 << cls entries) in which
@@ -117,8 +143,8 @@ public:
     void enable(std::size_t n);
     // Drops every list and the pool.
     void release();
-    // Adds a list for a new trace holding the times of trace `from`.
-    void addCopy(std::size_t from);
+    // List `to` (empty) takes a copy of the times of list `from`.
+    void copyInto(std::size_t to, std::size_t from);
 
     std::uint32_t size(std::size_t s) const { return lists_[s].count; }
     bool empty(std::size_t s) const { return lists_[s].count == 0; }
@@ -162,6 +188,8 @@ private:
     std::vector<std::vector<std::uint32_t>> freeBlocks_;  // by cls: offsets
 };
 
+// List g is group g's, list SynGroups.size() + s the private trace's of
+// synapse s.
 extern ActivationTimeLists ActivationTimes;
 
 // Starts the activation-time lists (empty, one per trace) when a type of
@@ -173,5 +201,6 @@ extern ActivationTimeLists ActivationTimes;
 // not known.
 void EnsureRuleStorage();
 
-// Releases SynTypeTable, SynTraces and the activation-time lists.
+// Releases SynTypeTable, the groups, the private traces and the
+// activation-time lists.
 void ReleaseSynapseSideArrays();

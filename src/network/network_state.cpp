@@ -232,7 +232,7 @@ namespace {
 
 std::uint16_t packKindAndType(bool excitatory, bool inhDiv, SynapseType* type)
 {
-    return static_cast<std::uint16_t>((SynapseTypeIndex(type) << 8) | SynapseTrace::kindOf(excitatory, inhDiv));
+    return static_cast<std::uint16_t>((SynapseTypeIndex(type) << 8) | SynapseGroup::kindOf(excitatory, inhDiv));
 }
 
 }  // namespace
@@ -258,17 +258,13 @@ void Wiring::finish()
     const std::size_t count = inMatrix.records.size();
     const std::size_t slotCount = outMatrix.slotStart.empty() ? 0 : outMatrix.slotStart.size() - 1;
     outMatrix.groupStart.assign(slotCount + 1, 0);
-    SynTraces.clear();
-    // Room for the groups (at most one per synapse) and for every synapse to
-    // leave its group: reserved, not touched, so that the private traces
-    // never move the table.
-    SynTraces.reserve(2 * count);
+    SynGroups.clear();
     std::size_t placedCount = 0;
     // The groups of one slot, (type << 8 | kind) each, in the order made.
     std::vector<std::uint16_t> slotGroups;
     for (std::size_t k = 0; k < slotCount; ++k) {
         const std::uint32_t pre = static_cast<std::uint32_t>(k / outMatrix.slots);
-        const std::uint32_t first = static_cast<std::uint32_t>(SynTraces.size());
+        const std::uint32_t first = static_cast<std::uint32_t>(SynGroups.size());
         outMatrix.groupStart[k] = first;
         slotGroups.clear();
         for (std::uint32_t e = outMatrix.slotStart[k]; e < outMatrix.slotStart[k + 1]; ++e) {
@@ -279,20 +275,24 @@ void Wiring::finish()
             while (g < slotGroups.size() && slotGroups[g] != key) ++g;
             if (g == slotGroups.size()) {
                 slotGroups.push_back(key);
-                SynapseTrace trace;
-                trace.pre = pre;
-                trace.synTypeIndex = static_cast<std::uint8_t>(key >> 8);
-                trace.kind = static_cast<std::uint8_t>(key & 0xFF);
-                SynTraces.push_back(trace);
+                if (SynGroups.size() >= DendriticSynapse::PrivateBit)
+                    ErrorExit("The network has too many synapse groups");
+                SynapseGroup group;
+                group.pre = pre;
+                group.synTypeIndex = static_cast<std::uint8_t>(key >> 8);
+                group.kind = static_cast<std::uint8_t>(key & 0xFF);
+                SynGroups.push_back(group);
             }
             inMatrix.records[s].trace = first + static_cast<std::uint32_t>(g);
             ++placedCount;
         }
     }
-    outMatrix.groupStart[slotCount] = static_cast<std::uint32_t>(SynTraces.size());
+    outMatrix.groupStart[slotCount] = static_cast<std::uint32_t>(SynGroups.size());
     if (placedCount != count) ErrorExit("Some synapses of the network are not in the outgoing index");
-    if (SynTraces.size() > IndexLimit) ErrorExit("The network has too many synapse groups");
-    NumSynapseGroups = static_cast<std::uint32_t>(SynTraces.size());
+    PrivateTraces.reset(count);
+    PrivateMvgAvg.reset(count);
+    NumPrivateSynapses = 0;
+    PrivateSynapseList.clear();
     std::vector<std::uint16_t>().swap(kindAndType_);
 }
 

@@ -8,10 +8,11 @@
 //                      is known by its index s in this array. Rows are stored
 //                      in the order the builder makes them (post 0..ni-1 for
 //                      random and weights-file networks).
-//   SynTraces          the trace table (dendritic_synapse.h): the groups of
-//                      slot (pre, d-1) are the contiguous run
-//                      outMatrix.groupStart[pre*slots + d-1] .. [.. + 1];
-//                      private traces follow the groups.
+//   SynGroups          the groups (dendritic_synapse.h): those of slot
+//                      (pre, d-1) are the contiguous run
+//                      outMatrix.groupStart[pre*slots + d-1] .. [.. + 1].
+//   PrivateTraces      the traces of the synapses that left their group, by
+//                      synapse index (sparse: see dendritic_synapse.h).
 //   FanInCon           (ni) number of synapses in each row.
 //   FanOutCon          (ni x slots) counts; FanOutCon(pre, d-1) is the number
 //                      of outgoing synapses of pre with axonal delay d.
@@ -22,10 +23,10 @@
 //                      .. [.. + 1], in wiring order. Slots below
 //                      minAxonalDelay are empty. A delivery reads the entries
 //                      in order and only the records at random.
-// Memory per synapse: 8 (record) + 8 (outMatrix entry) = 16 bytes, plus 24
-// for each private trace (a synapse whose delivery failed once); the
+// Memory per synapse: 8 (record) + 8 (outMatrix entry) = 16 bytes, plus 16
+// (20 under MvgAvg) for each private trace, a page at a time; the
 // per-neuron and per-slot arrays add 4 x (3 + 2 x slots) bytes per neuron
-// and the groups 24 bytes each (one per slot, type and kind in use).
+// and the groups 28 bytes each (one per slot, type and kind in use).
 //
 // Firing history: Fired is a ring of step lists; Fired[k] lists the neurons
 // that fired k steps ago (Fired[0] the latest step), and Fired[d-1] drives
@@ -37,8 +38,8 @@
 // (excitatory, divisive, subtractive), newest first, as rings over one flat
 // array each, all three of a neuron sharing one length and one head.
 //
-// The records, the trace table and the outgoing index, which the time step
-// reads at random, are backed by huge pages (see huge_page_allocator.h).
+// The records, the private traces and the outgoing index, which the time
+// step reads at random, are backed by huge pages (see huge_page_allocator.h).
 //
 // Per-neuron arrays are std::vector; "absent" in the model reads as empty.
 #pragma once
@@ -108,7 +109,7 @@ struct OutEntry {
 struct OutMatrix {
     HugePageVector<OutEntry> index;         // entries, slot after slot
     std::vector<std::uint32_t> slotStart;   // rows*slots + 1 offsets into index
-    std::vector<std::uint32_t> groupStart;  // rows*slots + 1 offsets into SynTraces
+    std::vector<std::uint32_t> groupStart;  // rows*slots + 1 offsets into SynGroups
     std::uint32_t slots = 0;
 
     // outMatrix.slot(pre, d-1): the synapses of pre with delay d, in wiring order.
@@ -128,10 +129,19 @@ inline std::span<const OutEntry> outSlot(std::uint32_t pre, std::uint32_t s) { r
 inline DendriticSynapse& synapse(std::uint32_t s) { return inMatrix.records[s]; }
 // Index of the first synapse of row post (row k is inRowIndex(post) + k).
 inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[post]; }
-// The trace of synapse s (of a wired network), and what it tells of s.
-inline SynapseTrace& synapseTrace(std::uint32_t s) { return SynTraces[inMatrix.records[s].trace]; }
-inline std::uint32_t SynapsePre(std::uint32_t s) { return synapseTrace(s).pre; }
-inline SynapseType& SynapseTypeOf(std::uint32_t s) { return synapseTrace(s).synType(); }
+// Of synapse s of a wired network: its group, its trace (the group's or
+// its own), its moving average and what its group tells of it.
+inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.records[s].group()]; }
+inline SynapseTrace& synapseTrace(std::uint32_t s)
+{
+    return inMatrix.records[s].isPrivate() ? PrivateTraces[s] : synapseGroup(s).trace;
+}
+inline float synapseMvgAvg(std::uint32_t s)
+{
+    return inMatrix.records[s].isPrivate() ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg;
+}
+inline std::uint32_t SynapsePre(std::uint32_t s) { return synapseGroup(s).pre; }
+inline SynapseType& SynapseTypeOf(std::uint32_t s) { return synapseGroup(s).synType(); }
 
 // First and last candidate presynaptic neuron of random connectivity, and
 // the range of neurons whose outgoing index rows are built.
@@ -268,10 +278,10 @@ public:
     std::uint32_t placeFirstWithRoom(std::uint32_t s, std::uint32_t post);
     void setKindAndType(std::uint32_t s, bool excitatory, bool inhDiv, SynapseType* type);
     void setAllKindsAndTypes(bool excitatory, bool inhDiv, SynapseType* type);
-    // Makes one group trace for each slot, type and kind in use, numbered
-    // slot by slot (in each slot in the order its entries first use them),
-    // points every record at its group and reserves the room of the private
-    // traces. Every synapse must have been placed.
+    // Makes one group for each slot, type and kind in use, numbered slot by
+    // slot (in each slot in the order its entries first use them), points
+    // every record at its group and makes the (untouched) room of the
+    // private traces. Every synapse must have been placed.
     void finish();
 
 private:

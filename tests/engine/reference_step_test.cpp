@@ -861,10 +861,11 @@ protected:
                     << "synapse " << post << "/" << k;
                 ASSERT_EQ(SynapsePre(s), b.pre) << "synapse " << post << "/" << k;
                 ASSERT_EQ(&SynapseTypeOf(s), b.type) << "synapse " << post << "/" << k;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.mvgAvg), std::bit_cast<std::uint32_t>(b.mvgAvg))
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
                     << "synapse " << post << "/" << k;
                 if (ActivationTimes.enabled()) {
-                    const auto times = ActivationTimes.times(synapse(s).trace);
+                    const std::size_t list = synapse(s).isPrivate() ? SynGroups.size() + s : synapse(s).group();
+                    const auto times = ActivationTimes.times(list);
                     ASSERT_TRUE(std::equal(times.begin(), times.end(), b.activationTimes.begin(),
                                            b.activationTimes.end()))
                         << "synapse " << post << "/" << k;
@@ -952,7 +953,7 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
             EXPECT_GT(forcedPassed, 2u) << "round " << round;
         }
         if (r.force != 0 || r.failRate > 0.0f) {
-            EXPECT_GT(SynTraces.size(), NumSynapseGroups) << "round " << round;
+            EXPECT_GT(NumPrivateSynapses, 0u) << "round " << round;
         }
         ++round;
     }

@@ -100,18 +100,18 @@ TEST_F(SynapticStage, MovingAverage)
     const float* fall = type->zBarFallArray;
     float m = c;  // none since the reset (dt > 499): 1 - alpha
     deliverAt(10, {0});
-    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + 1.0f * m;  // dt 1 < R: (1 - alpha) + rise(0, 2) x mvg
     deliverAt(11, {0});
-    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + fall[8] * m;  // dt 9 >= R: (1 - alpha) + fall(dt - R + 1) x mvg
     deliverAt(20, {0});
-    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + fall[498] * m;  // dt 499
     deliverAt(519, {0});
-    EXPECT_EQ(synapseTrace(0).mvgAvg, m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     deliverAt(1019, {0});  // dt 500 > 499: restarts
-    EXPECT_EQ(synapseTrace(0).mvgAvg, c);
+    EXPECT_EQ(synapseMvgAvg(0), c);
 }
 
 TEST_F(SynapticStage, TransmissionDrawsAndFailures)
@@ -144,7 +144,7 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
 {
     SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f);  // tp 1: no failure but forced ones
     make(2, {{0, 1, 1, 0.25f, Exc, type}, {0, 1, 1, 0.5f, Exc, type}});
-    ASSERT_EQ(NumSynapseGroups, 1u);
+    ASSERT_EQ(SynGroups.size(), 1u);
     deliverAt(0, {0});
     EXPECT_EQ(sumwz[1], 0.75f);
     ForcedFailureDraw = FailureDrawsTaken + 1;  // the second synapse's draw of the next delivery
@@ -152,7 +152,8 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     ForcedFailureDraw = NoForcedFailure;
     EXPECT_EQ(sumwz[1], 0.25f);
     EXPECT_EQ(synapse(0).trace, 0u);
-    ASSERT_EQ(synapse(1).trace, 1u);
+    ASSERT_TRUE(synapse(1).isPrivate());
+    EXPECT_EQ(synapse(1).group(), 0u);
     EXPECT_EQ(SynapsePre(1), 0u);
     EXPECT_EQ(&SynapseTypeOf(1), type);
     const SynapseTrace& group = synapseTrace(0);

@@ -88,17 +88,19 @@ TEST(NetworkState, NewSynapsesCarryTheConstructionValues)
     for (std::uint32_t s = 0; s < 3; ++s) wiring.place(s, 0, s < 2 ? 0 : 2);
     wiring.finish();
     // A trace per presynaptic neuron, with the construction values.
-    EXPECT_EQ(NumSynapseGroups, 2u);
-    for (const SynapseTrace& x : SynTraces) {
-        EXPECT_EQ(x.lastActivation, -501);
-        EXPECT_EQ(x.zBarLevel, 0);
-        EXPECT_EQ(x.riseEnd, 0);
-        EXPECT_EQ(x.riseStart, 0);
+    EXPECT_EQ(SynGroups.size(), 2u);
+    for (const SynapseGroup& x : SynGroups) {
+        EXPECT_EQ(x.trace.lastActivation, -501);
+        EXPECT_EQ(x.trace.zBarLevel, 0);
+        EXPECT_EQ(x.trace.riseEnd, 0);
+        EXPECT_EQ(x.trace.riseStart, 0);
         EXPECT_EQ(x.mvgAvg, 0.0f);
         EXPECT_TRUE(x.isExcitatory());
         EXPECT_FALSE(x.isInhDiv());
         EXPECT_EQ(&x.synType(), &SynapseType::find("default"));
     }
+    EXPECT_EQ(PrivateTraces.size(), 3u);
+    EXPECT_EQ(NumPrivateSynapses, 0u);
     for (std::uint32_t s = 0; s < 3; ++s) EXPECT_EQ(SynapsePre(s), pres[s]);
     // Activation-time lists exist only for the rules of the network's types.
     EXPECT_FALSE(ActivationTimes.enabled());
@@ -135,13 +137,11 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
         wiring.setKindAndType(s, x.exc, x.div, x.type);
     }
     wiring.finish();
-    ASSERT_EQ(NumSynapseGroups, 6u);
-    ASSERT_EQ(SynTraces.size(), 6u);
-    EXPECT_GE(SynTraces.capacity(), 6u + 7u);  // room for every synapse to leave its group
+    ASSERT_EQ(SynGroups.size(), 6u);
     for (std::uint32_t s = 0; s < 7; ++s) {
         const auto& x = synapses[s];
         EXPECT_EQ(inMatrix.records[s].trace, x.group) << s;
-        const SynapseTrace& t = synapseTrace(s);
+        const SynapseGroup& t = synapseGroup(s);
         EXPECT_EQ(t.pre, x.pre) << s;
         EXPECT_EQ(t.isExcitatory(), x.exc) << s;
         EXPECT_EQ(t.isInhDiv(), x.div) << s;
@@ -300,15 +300,15 @@ TEST(ActivationTimeLists, BehaveLikeDequesUnderPushAndPop)
 {
     constexpr std::size_t N = 40;
     ActivationTimeLists lists;
-    lists.enable(N);
+    lists.enable(2 * N);  // the second half for copies
     std::vector<std::deque<std::uint32_t>> ref(N);
     std::mt19937 gen(7);
     for (int step = 0; step < 20000; ++step) {
         // Now and then a new list copies one of the others (a synapse
         // leaving its group).
-        if (gen() % 500 == 0) {
+        if (gen() % 500 == 0 && ref.size() < 2 * N) {
             const std::size_t from = gen() % ref.size();
-            lists.addCopy(from);
+            lists.copyInto(ref.size(), from);
             ref.push_back(ref[from]);
         }
         const std::size_t s = gen() % ref.size();
@@ -324,6 +324,7 @@ TEST(ActivationTimeLists, BehaveLikeDequesUnderPushAndPop)
         }
     }
     ASSERT_GT(ref.size(), N);
+    ref.resize(2 * N);
     for (std::size_t s = 0; s < ref.size(); ++s) {
         ASSERT_EQ(lists.size(s), ref[s].size());
         const auto times = lists.times(s);

@@ -118,7 +118,7 @@ inline bool unchanged()
         return false;
     for (std::uint32_t f : FanInCon)
         if (f != 0) return false;
-    return inMatrix.records.empty() && SynTraces.empty() && NumNetworkCon == 0 && minAxonalDelay == 1 &&
+    return inMatrix.records.empty() && SynGroups.empty() && NumNetworkCon == 0 && minAxonalDelay == 1 &&
            maxAxonalDelay == 1;
 }
 
@@ -152,7 +152,8 @@ inline std::string checkBuilt()
             for (const OutEntry& e : slot) {
                 const std::uint32_t s = e.synapse;
                 if (s >= NumNetworkCon) return "slot entry beyond the synapses";
-                if (inMatrix.records[s].trace >= NumSynapseGroups) return "synapse outside the groups";
+                if (inMatrix.records[s].isPrivate() || inMatrix.records[s].trace >= SynGroups.size())
+                    return "synapse outside the groups";
                 if (SynapsePre(s) != pre) return "synapse in the slot of another neuron";
                 const std::uint32_t g = inMatrix.records[s].trace;
                 if (g < outMatrix.groupStart[pre * outMatrix.slots + d - 1] ||
@@ -174,7 +175,7 @@ inline std::string checkBuilt()
         for (const DendriticSynapse& synapse : inRow(post)) {
             const std::uint32_t s = static_cast<std::uint32_t>(&synapse - inMatrix.records.data());
             if (postOf[s] != post) return "synapse in the row of another neuron";
-            const SynapseTrace& trace = synapseTrace(s);
+            const SynapseGroup& trace = synapseGroup(s);
             const NeuronType& preType = *owner[trace.pre]->neuronType;
             if (trace.isExcitatory() != preType.isExcitatory || trace.isInhDiv() != preType.isInhDiv)
                 return "synapse kind differs from its presynaptic type";

@@ -346,8 +346,8 @@ TEST_F(PopulationFileTest, SynapsesTakeKindAndTypeFromThePopulationsHoldingTheir
             const std::uint32_t s = inRowIndex(post) + j;
             EXPECT_EQ(post, e.post) << k;
             EXPECT_EQ(SynapsePre(s), e.pre) << k;
-            EXPECT_EQ(synapseTrace(s).isExcitatory(), e.excitatory) << k;
-            EXPECT_EQ(synapseTrace(s).isInhDiv(), e.inhDiv) << k;
+            EXPECT_EQ(synapseGroup(s).isExcitatory(), e.excitatory) << k;
+            EXPECT_EQ(synapseGroup(s).isInhDiv(), e.inhDiv) << k;
             EXPECT_EQ(&SynapseTypeOf(s), &SynapseType::Member.at(e.synType)) << k;
             EXPECT_EQ(delayOf(s), e.delay) << k;
         }
