@@ -2,7 +2,11 @@
 // delivered group or private trace, the input sums, and the learning rules.
 #include "engine/synaptic_activation.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <bit>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -14,6 +18,7 @@ std::uint64_t SynapticDeliveries = 0;
 std::uint64_t FailureDrawsTaken = 0;
 std::uint64_t ForcedFailureDraw = NoForcedFailure;
 LearningPath ModificationPath = LearningPath::Auto;
+bool VectorRows = true;
 
 namespace {
 
@@ -277,6 +282,8 @@ struct GroupStep {
     GroupRule rule = GroupRule::Keep;
 };
 std::vector<GroupStep> groupSteps;
+// Which 8-synapse blocks of the current row the vector rows did.
+std::vector<std::uint8_t> doneScratch;
 
 GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
 {
@@ -306,6 +313,142 @@ GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::
     }
     return g;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define SOLVANE_ROW_AVX2 1
+
+// The kernel below reads the records, the private traces and the group
+// steps as arrays of 32-bit words at these offsets; zBarLevel is the low
+// half of word 3 of a trace.
+static_assert(std::endian::native == std::endian::little, "zBarLevel is the low half of its word");
+static_assert(sizeof(DendriticSynapse) == 8 && offsetof(DendriticSynapse, weight) == 0 &&
+                  offsetof(DendriticSynapse, trace) == 4,
+              "a record is the words weight, trace");
+static_assert(sizeof(SynapseTrace) == 16 && offsetof(SynapseTrace, lastActivation) == 0 &&
+                  offsetof(SynapseTrace, riseStart) == 4 && offsetof(SynapseTrace, riseEnd) == 8 &&
+                  offsetof(SynapseTrace, zBarLevel) == 12,
+              "a trace is the words lastActivation, riseStart, riseEnd, zBarLevel");
+static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof(GroupStep, mu) == 4 &&
+                  offsetof(GroupStep, rule) == 8,
+              "a group step is the words z, mu, rule");
+
+// Learning for blocks of 8 synapses of one row, in AVX2: the same operations
+// as the scalar walk, lane by lane (integer arithmetic in 32 bits, which the
+// caller guarantees cannot overflow; the float operations one by one, none
+// fused). A synapse in its group takes its group's step; one with a private
+// trace, only where P is given (the one type, of PostSyn rule, of the
+// whole network), the four cases of the trace and the decay branch chosen
+// with masks. A block holding a group of PerSynapse rule, or a private
+// trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
+// for a block done). Returns the number of synapses covered, a multiple of 8.
+__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const SynapseTrace* rowTraces,
+                                                            std::uint32_t count, const GroupStep* steps,
+                                                            const SynapseStepParams* P, std::int32_t t,
+                                                            std::uint8_t* done)
+{
+    const int* words = reinterpret_cast<const int*>(row);
+    const int* stepWords = reinterpret_cast<const int*>(steps);
+    const __m256i recordLanes = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m256i traceLanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const __m256i privateBit = _mm256_set1_epi32(static_cast<int>(DendriticSynapse::PrivateBit));
+    const __m256i groupMask = _mm256_set1_epi32(static_cast<int>(~DendriticSynapse::PrivateBit));
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i learnRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Learn));
+    const __m256i decayRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Decay));
+    const __m256i perSynapseRule = _mm256_set1_epi32(static_cast<int>(GroupRule::PerSynapse));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i tv = _mm256_set1_epi32(t);
+    const __m256i none = _mm256_set1_epi32(SynapseTrace::NoActivation);
+    const __m256i maxCol = _mm256_set1_epi32(static_cast<int>(SynapseType::MaxRise));
+    const __m256i cols = _mm256_set1_epi32(SynapseType::RiseCols);
+    const __m256i fallEnd = _mm256_set1_epi32(SynapseType::FallLength);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256 one = _mm256_set1_ps(1.0f);
+
+    std::uint32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        // 32 records (four lines) ahead in the row, and the private traces
+        // beside them.
+        __builtin_prefetch(row + j + 32, 1, 2);
+        if (P) __builtin_prefetch(rowTraces + j + 32, 0, 2);
+        const __m256i at = _mm256_add_epi32(recordLanes, _mm256_set1_epi32(static_cast<int>(j * 2)));
+        const __m256 w = _mm256_i32gather_ps(reinterpret_cast<const float*>(words), at, 4);
+        const __m256i codes = _mm256_i32gather_epi32(words + 1, at, 4);
+        const __m256i isPrivate = _mm256_cmpeq_epi32(_mm256_and_si256(codes, privateBit), privateBit);
+        const bool anyPrivate = _mm256_movemask_epi8(isPrivate) != 0;
+        const bool allPrivate = _mm256_movemask_epi8(isPrivate) == -1;
+        if (anyPrivate && !P) {
+            done[j / 8] = 0;
+            continue;
+        }
+
+        __m256 result = w;
+        if (!allPrivate) {
+            // The group lanes: their group's step (private lanes read
+            // group 0's, which they do not use).
+            const __m256i g = _mm256_andnot_si256(isPrivate, _mm256_and_si256(codes, groupMask));
+            const __m256i at3 = _mm256_mullo_epi32(g, three);
+            const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
+            const __m256i perSynapse = _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, perSynapseRule));
+            if (_mm256_movemask_epi8(perSynapse) != 0) {
+                done[j / 8] = 0;
+                continue;
+            }
+            const __m256 z = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords), at3, 4);
+            const __m256 mu = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords + 1), at3, 4);
+            const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(z, w)));
+            const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
+            result = _mm256_blendv_ps(result, learned, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, learnRule)));
+            result = _mm256_blendv_ps(result, decayed, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, decayRule)));
+        }
+        if (anyPrivate) {
+            // The private lanes: the trace value of each from its own trace.
+            const int* traceWords = reinterpret_cast<const int*>(rowTraces + j);
+            const __m256i last = _mm256_i32gather_epi32(traceWords, traceLanes, 4);
+            const __m256i riseStart = _mm256_i32gather_epi32(traceWords + 1, traceLanes, 4);
+            const __m256i riseEnd = _mm256_i32gather_epi32(traceWords + 2, traceLanes, 4);
+            const __m256i level = _mm256_and_si256(_mm256_i32gather_epi32(traceWords + 3, traceLanes, 4), low16);
+            const __m256i R = _mm256_set1_epi32(static_cast<int>(P->R));
+            const __m256i cutOff = _mm256_set1_epi32(P->fallCutOff);
+            const __m256 mu = _mm256_set1_ps(P->mu);
+
+            const __m256i dt = _mm256_sub_epi32(tv, last);
+            const __m256i since = _mm256_sub_epi32(tv, riseStart);
+            const __m256i fallen = _mm256_sub_epi32(dt, R);
+            const __m256i activated = _mm256_xor_si256(_mm256_cmpeq_epi32(last, none), minusOne);
+            const __m256i notPast = _mm256_xor_si256(_mm256_cmpgt_epi32(tv, riseEnd), minusOne);
+            const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
+            const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
+            const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
+            const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                             // dt < R
+            const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
+            const __m256i col =
+                _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
+            const __m256i riseIndex = _mm256_add_epi32(_mm256_mullo_epi32(level, cols), col);
+            const __m256i fallIndex = _mm256_min_epu32(fallen, fallEnd);
+            // Group lanes gather from index 0 of both tables.
+            const __m256 riseValue =
+                _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex, _mm256_castsi256_ps(isPrivate), 4);
+            const __m256 fallValue =
+                _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex, _mm256_castsi256_ps(isPrivate), 4);
+            const __m256 past = _mm256_blendv_ps(fallValue, one, _mm256_castsi256_ps(open));
+            const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
+
+            const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(Z, w)));
+            const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
+            const __m256i decays = _mm256_xor_si256(_mm256_cmpgt_epi32(cutOff, fallen), minusOne);  // fallen >= cut-off
+            const __m256 own = _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
+            result = _mm256_blendv_ps(result, own, _mm256_castsi256_ps(isPrivate));
+        }
+        alignas(32) float out[8];
+        _mm256_store_ps(out, result);
+        for (int k = 0; k < 8; ++k) row[j + k].weight = out[k];
+        done[j / 8] = 1;
+    }
+    return j;
+}
+#endif
 
 }  // namespace
 
@@ -425,6 +568,18 @@ void SynapticModification(const StepParams& params)
     }
     const GroupStep* const steps = groupSteps.data();
 
+#ifdef SOLVANE_ROW_AVX2
+    // 32-bit lanes hold every difference of steps while t stays this low,
+    // and every word index of the group steps while the groups are few
+    // enough. Private traces go into the vector rows when every synapse of
+    // the network has one type, of rule PostSyn.
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    const bool vectorRows = VectorRows && hasAvx2 && perGroup && t >= 0 && t < (std::int64_t{1} << 30) &&
+                            groupCount < (std::uint32_t{1} << 28);
+    const SynapseStepParams* const privateType =
+        params.synapseTypes.size() == 1 && types[0].rule == LearningRuleType::PostSyn ? &types[0] : nullptr;
+#endif
+
     for (std::size_t f = 0; f < fired.size(); ++f) {
         const std::uint32_t post = fired[f];
         const std::uint32_t count = FanInCon[post];
@@ -435,9 +590,22 @@ void SynapticModification(const StepParams& params)
             const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
             for (int line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
         }
+        std::uint32_t vectorEnd = 0;
+#ifdef SOLVANE_ROW_AVX2
+        if (vectorRows && count >= 8) {
+            doneScratch.resize(count / 8);
+            vectorEnd = rowBlocksAvx2(row, PrivateTraces.data() + base, count, steps, privateType,
+                                      static_cast<std::int32_t>(t), doneScratch.data());
+        }
+#endif
         for (std::uint32_t j = 0; j < count; ++j) {
-            // Four lines ahead in the row, and in the private traces beside it.
-            if (j + 32 < count) {
+            if (j < vectorEnd) {
+                if (doneScratch[j / 8]) {
+                    j += 7;
+                    continue;
+                }
+            } else if (j + 32 < count) {
+                // Four lines ahead in the row, and in the private traces beside it.
                 __builtin_prefetch(row + j + 32, 1, 2);
                 if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
             }

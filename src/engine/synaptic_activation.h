@@ -58,3 +58,8 @@ extern std::uint64_t ForcedFailureDraw;
 // trace; the other two force one way (for tests: both give the same bits).
 enum class LearningPath { Auto, PerGroup, PerTrace };
 extern LearningPath ModificationPath;
+
+// Whether SynapticModification may use its AVX2 rows where the CPU has
+// them (true); false runs the scalar rows alone (for tests: both give the
+// same bits).
+extern bool VectorRows;

@@ -884,7 +884,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     // Trials of `trial` steps, each begun by a reset, with learning from
     // step `modFrom` of the trial on; the long trial lets activation times
     // age past the decay table. The rounds take turns with the three ways
-    // of finding a group's rule values.
+    // of finding a group's rule values, and every other one runs the
+    // learning rows without their vector form.
     const struct {
         std::uint32_t n, minD, maxD;
         bool ties;
@@ -914,7 +915,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         {60, 1, 2, false, 6, 7, 300, 30, 0, 0.0f, 0.2, 100, 120},
         // A real failure rate for every type: nearly every synapse leaves.
         {80, 1, 3, false, -1, 7, 400, 40, 0, 0.3f, 0.2, 0, 200},
-        {60, 1, 2, false, 2, 4, 300, 30, 0, 0.3f, 0.1, 0, -1},
+        {60, 1, 2, false, 0, 4, 400, 100, 0, 0.3f, 0.1, 0, -1},
+        {60, 1, 1, false, 2, 4, 300, 30, 0, 0.3f, 0.1, 0, -1},
         // Rules switched after the network was built (to MultiActPostSyn too).
         {80, 1, 2, false, 0, 4, 400, 50, 0, 0.0f, 0.1, 200, 130},
         {60, 1, 3, false, -1, 4, 400, 40, 0, -1, 0.1, 0, 90},
@@ -922,7 +924,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
     int round = 0, tieRounds = 0;
     for (const auto& r : rounds) {
-        ModificationPath = paths[round % 3];
+        ModificationPath = paths[(round / 2) % 3];
+        VectorRows = round % 2 == 0;
         build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount, false, r.failRate, r.multapses);
         StepParams params = BuildStepParams();
         std::uint64_t forcedPassed = 0;
@@ -942,6 +945,7 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         }
         ForcedFailureDraw = NoForcedFailure;
         ModificationPath = LearningPath::Auto;
+        VectorRows = true;
         if (HasFatalFailure()) return;
         // A round built for ties must have met some; a round with forced or
         // drawn failures must have sent synapses out of their groups.

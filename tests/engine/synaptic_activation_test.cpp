@@ -5,6 +5,7 @@
 // each learning rule with its decay branch.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -269,6 +270,52 @@ TEST_F(SynapticStage, LearningRules)
         DeAllocateMemory();
         Population::Member.clear();
     }
+}
+
+// The learning rows in their vector form against the scalar rows, on one
+// row of 20 synapses (two blocks of 8 and a tail) whose traces cover the
+// cases: in the group or private, within the rise, after it, decayed at the
+// cut-off (alpha -1: cut-off 499, where the decay table reads -1, so that
+// the decay differs from learning), never activated since the reset.
+TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
+{
+    const float mu = 0.25f;
+    std::vector<std::uint32_t> bits[2];
+    float firstWeight = 0.0f;
+    for (int vector = 0; vector < 2; ++vector) {
+        VectorRows = vector == 1;
+        SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 3, -1.0f);
+        ASSERT_EQ(type->fallCutOff, 499);
+        ASSERT_EQ(type->zBarFallArray[499], -1.0f);
+        std::vector<SynSpec> specs;
+        for (std::uint32_t k = 0; k < 20; ++k)
+            specs.push_back({k, 20, 1, 0.5f + static_cast<float>(k) / 64.0f, Exc, type});
+        make(21, specs);
+        for (std::uint32_t k = 0; k < 19; ++k) deliverAt(static_cast<std::int32_t>(2 * k), {k});
+        for (std::uint32_t k = 0; k < 19; k += 3) {
+            ForcedFailureDraw = FailureDrawsTaken;  // the one draw of this delivery
+            deliverAt(static_cast<std::int32_t>(45 + k), {k});
+            deliverAt(static_cast<std::int32_t>(46 + k), {k + 1});
+        }
+        ForcedFailureDraw = NoForcedFailure;
+        learnAt(100, 20);
+        learnAt(502, 20);
+        learnAt(503, 20);
+        for (std::uint32_t k = 0; k < 20; ++k) bits[vector].push_back(std::bit_cast<std::uint32_t>(synapse(k).weight));
+        ASSERT_TRUE(synapse(0).isPrivate());
+        firstWeight = synapse(0).weight;
+        DeAllocateMemory();
+        Population::Member.clear();
+    }
+    VectorRows = true;
+    EXPECT_EQ(bits[0], bits[1]);
+    // Synapse 0 left its group at 45 with its activation at 0: at 100 it
+    // learns fall(97) = -1, then decays twice.
+    float w = 0.5f;
+    w = w + mu * (-1.0f - w);
+    w = w - mu * w;
+    w = w - mu * w;
+    EXPECT_EQ(firstWeight, w);
 }
 
 // MultiActPostSyn: one update per stored activation time, oldest first; the
