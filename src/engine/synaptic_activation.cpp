@@ -53,7 +53,7 @@ void forgetTimeZeroActivations()
     for (std::uint32_t g : groupsAtTimeZero)
         if (g < SynGroups.size()) forget(SynGroups[g].trace);
     for (std::uint32_t s : privatesAtTimeZero)
-        if (s < inMatrix.records.size() && inMatrix.records[s].isPrivate()) forget(PrivateTraces[s]);
+        if (s < inMatrix.traceRefs.size() && inMatrix.traceRefs[s].isPrivate()) forget(PrivateTraces[s]);
     groupsAtTimeZero.clear();
     privatesAtTimeZero.clear();
 }
@@ -117,15 +117,16 @@ inline void activate(SynapseTrace& x, float& mvg, std::size_t list, const Synaps
 // Synapse s leaves its group g: it gets a private copy of the group's trace
 // (which a slot's deliveries update only after every draw of the slot, so
 // the copy is the trace from before this delivery).
-void leaveGroup(std::uint32_t s, DendriticSynapse& record, const SynapseGroup& group, bool keepTimes)
+void leaveGroup(std::uint32_t s, TraceRef& ref, OutEntry& entry, const SynapseGroup& group, bool keepTimes)
 {
     PrivateTraces[s] = group.trace;
     // The sparse array reads 0 where never written: a zero needs no write.
     if (std::bit_cast<std::uint32_t>(group.mvgAvg) != 0) PrivateMvgAvg[s] = group.mvgAvg;
-    const std::uint32_t g = record.group();
+    const std::uint32_t g = ref.group();
     if (keepTimes) ActivationTimes.copyInto(SynGroups.size() + s, g);
     if (group.trace.flags & SynapseTrace::AtTimeZeroBit) privatesAtTimeZero.push_back(s);
-    record.trace |= DendriticSynapse::PrivateBit;
+    ref.code |= TraceRef::PrivateBit;
+    entry.word |= OutEntry::PrivateFlag;
     CountPrivateSynapse(s);
 }
 
@@ -189,7 +190,7 @@ private:
 };
 
 // Walks the entries of one slot ahead of the deliveries and asks the memory
-// early for what they will read at random: the records (the outgoing
+// early for what they will read at random: the weights (the outgoing
 // synapses of one neuron lie in the rows of other neurons, all over the
 // network) and, once many synapses have traces of their own, the private
 // traces at the same index. 192 entries ahead keeps enough misses in flight
@@ -317,13 +318,13 @@ GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::
 #if defined(__x86_64__) || defined(__i386__)
 #define SOLVANE_ROW_AVX2 1
 
-// The kernel below reads the records, the private traces and the group
-// steps as arrays of 32-bit words at these offsets; zBarLevel is the low
-// half of word 3 of a trace.
+// The kernel below reads the records and trace references as arrays of
+// floats and words, the private traces and the group steps as arrays of
+// 32-bit words at these offsets; zBarLevel is the low half of word 3 of a
+// trace.
 static_assert(std::endian::native == std::endian::little, "zBarLevel is the low half of its word");
-static_assert(sizeof(DendriticSynapse) == 8 && offsetof(DendriticSynapse, weight) == 0 &&
-                  offsetof(DendriticSynapse, trace) == 4,
-              "a record is the words weight, trace");
+static_assert(sizeof(DendriticSynapse) == 4 && offsetof(DendriticSynapse, weight) == 0, "a record is its weight");
+static_assert(sizeof(TraceRef) == 4 && offsetof(TraceRef, code) == 0, "a trace reference is its code");
 static_assert(sizeof(SynapseTrace) == 16 && offsetof(SynapseTrace, lastActivation) == 0 &&
                   offsetof(SynapseTrace, riseStart) == 4 && offsetof(SynapseTrace, riseEnd) == 8 &&
                   offsetof(SynapseTrace, zBarLevel) == 12,
@@ -341,17 +342,18 @@ static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof
 // with masks. A block holding a group of PerSynapse rule, or a private
 // trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
 // for a block done). Returns the number of synapses covered, a multiple of 8.
-__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const SynapseTrace* rowTraces,
+__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const TraceRef* rowRefs,
+                                                            const SynapseTrace* rowTraces,
                                                             std::uint32_t count, const GroupStep* steps,
                                                             const SynapseStepParams* P, std::int32_t t,
                                                             std::uint8_t* done)
 {
-    const int* words = reinterpret_cast<const int*>(row);
+    float* weights = reinterpret_cast<float*>(row);
+    const int* codeWords = reinterpret_cast<const int*>(rowRefs);
     const int* stepWords = reinterpret_cast<const int*>(steps);
-    const __m256i recordLanes = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
     const __m256i traceLanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    const __m256i privateBit = _mm256_set1_epi32(static_cast<int>(DendriticSynapse::PrivateBit));
-    const __m256i groupMask = _mm256_set1_epi32(static_cast<int>(~DendriticSynapse::PrivateBit));
+    const __m256i privateBit = _mm256_set1_epi32(static_cast<int>(TraceRef::PrivateBit));
+    const __m256i groupMask = _mm256_set1_epi32(static_cast<int>(~TraceRef::PrivateBit));
     const __m256i three = _mm256_set1_epi32(3);
     const __m256i learnRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Learn));
     const __m256i decayRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Decay));
@@ -368,13 +370,16 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
 
     std::uint32_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        // 32 records (four lines) ahead in the row, and the private traces
-        // beside them.
-        __builtin_prefetch(row + j + 32, 1, 2);
-        if (P) __builtin_prefetch(rowTraces + j + 32, 0, 2);
-        const __m256i at = _mm256_add_epi32(recordLanes, _mm256_set1_epi32(static_cast<int>(j * 2)));
-        const __m256 w = _mm256_i32gather_ps(reinterpret_cast<const float*>(words), at, 4);
-        const __m256i codes = _mm256_i32gather_epi32(words + 1, at, 4);
+        // Two lines ahead in the weights and the references, and the
+        // private traces beside them.
+        __builtin_prefetch(weights + j + 32, 1, 2);
+        __builtin_prefetch(codeWords + j + 32, 0, 2);
+        if (P) {
+            __builtin_prefetch(rowTraces + j + 32, 0, 2);
+            __builtin_prefetch(rowTraces + j + 36, 0, 2);
+        }
+        const __m256 w = _mm256_loadu_ps(weights + j);
+        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codeWords + j));
         const __m256i isPrivate = _mm256_cmpeq_epi32(_mm256_and_si256(codes, privateBit), privateBit);
         const bool anyPrivate = _mm256_movemask_epi8(isPrivate) != 0;
         const bool allPrivate = _mm256_movemask_epi8(isPrivate) == -1;
@@ -441,9 +446,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
             const __m256 own = _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
             result = _mm256_blendv_ps(result, own, _mm256_castsi256_ps(isPrivate));
         }
-        alignas(32) float out[8];
-        _mm256_store_ps(out, result);
-        for (int k = 0; k < 8; ++k) row[j + k].weight = out[k];
+        _mm256_storeu_ps(weights + j, result);
         done[j / 8] = 1;
     }
     return j;
@@ -465,6 +468,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     float* const inhDiv = sumwz_inhdiv.data();
     float* const inhSub = sumwz_inhsub.data();
     DendriticSynapse* const records = inMatrix.records.data();
+    TraceRef* const refs = inMatrix.traceRefs.data();
     SynapseGroup* const groups = SynGroups.data();
     const std::size_t privateLists = SynGroups.size();  // list of synapse s: privateLists + s
     const SynapseStepParams* const types = params.synapseTypes.data();
@@ -494,25 +498,28 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
         SlotLookahead ahead(pres, b, records, privates);
         for (std::uint32_t pre : pres) {
             const std::size_t k = static_cast<std::size_t>(pre) * slots + b;
-            const OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
-            for (const OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
+            OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
+            const std::uint32_t firstGroup = outMatrix.groupStart[k];
+            for (OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
                 ahead.prefetchNext();
                 const std::uint32_t s = e->synapse;
-                DendriticSynapse& record = records[s];
-                const SynapseGroup& group = groups[record.group()];
+                const std::uint32_t word = e->word;
+                const std::uint32_t post = word & (OutEntry::PostLimit - 1);
+                const SynapseGroup& group =
+                    groups[(word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup];
                 const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.transmitProb) {
-                    if (!record.isPrivate()) leaveGroup(s, record, group, keepTimes);
+                    if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, refs[s], *e, group, keepTimes);
                     continue;
                 }
-                const float in = T.Ksyn * record.weight;
+                const float in = T.Ksyn * records[s].weight;
                 if (group.isExcitatory())
-                    exc[e->post] += in;
+                    exc[post] += in;
                 else if (group.isInhDiv())
-                    inhDiv[e->post] += in;
+                    inhDiv[post] += in;
                 else
-                    inhSub[e->post] += in;
-                if (record.isPrivate()) {
+                    inhSub[post] += in;
+                if (word & OutEntry::PrivateFlag) {
                     SynapseTrace& x = PrivateTraces[s];
                     activate(x, PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
                     if (t == 0) markAtTimeZero(privatesAtTimeZero, s, x);
@@ -585,6 +592,7 @@ void SynapticModification(const StepParams& params)
         const std::uint32_t count = FanInCon[post];
         const std::uint32_t base = inRowIndex(post);
         DendriticSynapse* const row = inMatrix.records.data() + base;
+        const TraceRef* const rowRefs = inMatrix.traceRefs.data() + base;
         // The rows lie apart: ask for the start of the next one early.
         if (f + 1 < fired.size()) {
             const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
@@ -594,7 +602,8 @@ void SynapticModification(const StepParams& params)
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
-            vectorEnd = rowBlocksAvx2(row, PrivateTraces.data() + base, count, steps, privateType,
+            vectorEnd = rowBlocksAvx2(row, inMatrix.traceRefs.data() + base, PrivateTraces.data() + base, count, steps,
+                                      privateType,
                                       static_cast<std::int32_t>(t), doneScratch.data());
         }
 #endif
@@ -605,13 +614,16 @@ void SynapticModification(const StepParams& params)
                     continue;
                 }
             } else if (j + 32 < count) {
-                // Four lines ahead in the row, and in the private traces beside it.
+                // Two lines ahead in the row and its references, and in the
+                // private traces beside them.
                 __builtin_prefetch(row + j + 32, 1, 2);
+                __builtin_prefetch(rowRefs + j + 32, 0, 2);
                 if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
             }
             DendriticSynapse& record = row[j];
-            if (!record.isPrivate()) {
-                const std::uint32_t g = record.trace;
+            const TraceRef ref = rowRefs[j];
+            if (!ref.isPrivate()) {
+                const std::uint32_t g = ref.code;
                 if (perGroup) {
                     const GroupStep& step = steps[g];
                     float w = record.weight;
@@ -628,7 +640,7 @@ void SynapticModification(const StepParams& params)
                 learn(record.weight, group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
             } else {
                 const std::uint32_t s = base + j;
-                const SynapseStepParams& T = types[groups[record.group()].synTypeIndex];
+                const SynapseStepParams& T = types[groups[ref.group()].synTypeIndex];
                 learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
             }
         }
@@ -639,13 +651,13 @@ void ForgetAllActivations()
 {
     for (SynapseGroup& group : SynGroups) forget(group.trace);
     // The private traces: from their list while they are few, else by a
-    // walk of the records.
+    // walk of the references.
     if (PrivateSynapseList.size() == NumPrivateSynapses) {
         for (std::uint32_t s : PrivateSynapseList) forget(PrivateTraces[s]);
     } else {
-        const std::size_t count = inMatrix.records.size();
+        const std::size_t count = inMatrix.traceRefs.size();
         for (std::size_t s = 0; s < count; ++s)
-            if (inMatrix.records[s].isPrivate()) forget(PrivateTraces[s]);
+            if (inMatrix.traceRefs[s].isPrivate()) forget(PrivateTraces[s]);
     }
     if (ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
     groupsAtTimeZero.clear();

@@ -16,10 +16,12 @@
 // deliveries. A private trace never rejoins its group.
 //
 // Memory per synapse:
-//   DendriticSynapse record    8 bytes  (weight; group, and whether the
-//                                        synapse has a trace of its own)
-//   outMatrix entry            8 bytes  (synapse index, postsynaptic neuron;
-//                                        see network_state.h)
+//   DendriticSynapse record    4 bytes  (weight)
+//   TraceRef                   4 bytes  (group, and whether the synapse has
+//                                        a trace of its own)
+//   outMatrix entry            8 bytes  (synapse index, postsynaptic neuron
+//                                        and which trace it reads; see
+//                                        network_state.h)
 //   PrivateTraces[s]          16 bytes  and PrivateMvgAvg[s] 4 bytes, kept
 //                                        in sparse arrays: they take memory
 //                                        only where synapses left their
@@ -54,24 +56,31 @@ extern std::vector<SynapseType*> SynTypeTable;
 std::uint8_t SynapseTypeIndex(SynapseType* type);
 inline constexpr std::size_t MaxSynapseTypes = 256;
 
-// The record of one synapse. While the network is being wired, `trace`
-// holds the presynaptic neuron (see Wiring in network_state.h); after, the
-// index of its group in SynGroups, with PrivateBit set once the synapse has
-// left the group for its own trace PrivateTraces[s].
+// The record of one synapse: its weight, which a delivery reads at random
+// and a weight update in row order.
 struct DendriticSynapse {
-    static constexpr std::uint32_t PrivateBit = 0x80000000u;
-
-    float weight = 0.0f;      // synaptic weight
-    std::uint32_t trace = 0;  // group index, | PrivateBit
-
-    std::uint32_t group() const { return trace & ~PrivateBit; }
-    bool isPrivate() const { return (trace & PrivateBit) != 0; }
+    float weight = 0.0f;  // synaptic weight
 
     // Draws synaptic failures; seeded with every other generator.
     static Noise& SynNoise;
 };
 
-static_assert(sizeof(DendriticSynapse) == 8, "a synapse record is 8 bytes");
+static_assert(sizeof(DendriticSynapse) == 4, "a synapse record is 4 bytes");
+
+// Which trace a synapse reads. While the network is being wired, `code`
+// holds the presynaptic neuron (see Wiring in network_state.h); after, the
+// index of its group in SynGroups, with PrivateBit set once the synapse has
+// left the group for its own trace PrivateTraces[s].
+struct TraceRef {
+    static constexpr std::uint32_t PrivateBit = 0x80000000u;
+
+    std::uint32_t code = 0;
+
+    std::uint32_t group() const { return code & ~PrivateBit; }
+    bool isPrivate() const { return (code & PrivateBit) != 0; }
+};
+
+static_assert(sizeof(TraceRef) == 4, "a trace reference is 4 bytes");
 
 // The trace state of a group of synapses or of one synapse that left its
 // group. All-zero bytes are not a valid trace (lastActivation 0 would read

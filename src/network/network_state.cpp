@@ -132,6 +132,7 @@ void AllocateMemory()
     FanOutCon.slots = maxAxonalDelay;
     FanOutCon.counts.assign(static_cast<std::size_t>(ni) * maxAxonalDelay, 0);
     inMatrix.records.clear();
+    inMatrix.traceRefs.clear();
     inMatrix.rowStart.assign(ni, 0);
     outMatrix.index.clear();
     outMatrix.slots = maxAxonalDelay;
@@ -150,6 +151,7 @@ void DeAllocateMemory()
     releaseVector(FanOutCon.counts);
     FanOutCon.slots = 0;
     releaseVector(inMatrix.records);
+    releaseVector(inMatrix.traceRefs);
     releaseVector(inMatrix.rowStart);
     releaseVector(outMatrix.index);
     releaseVector(outMatrix.slotStart);
@@ -167,6 +169,7 @@ void MakeSynapseRows(const std::string& source)
         ErrorExit("The network of " + source + " has " + std::to_string(total) +
                   " synapses; at most 4294967295 are possible");
     inMatrix.records.assign(static_cast<std::size_t>(total), DendriticSynapse{});
+    MakeTraceRefs();
     inMatrix.rowStart.assign(FanInCon.size(), 0);
     std::uint64_t start = 0;
     for (std::size_t post = 0; post < FanInCon.size(); ++post) {
@@ -175,6 +178,8 @@ void MakeSynapseRows(const std::string& source)
     }
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
+
+void MakeTraceRefs() { inMatrix.traceRefs.assign(inMatrix.records.size(), TraceRef{}); }
 
 void FillFanOutMatrices()
 {
@@ -215,6 +220,9 @@ void Wiring::place(std::uint32_t s, std::uint32_t slot, std::uint32_t post)
     if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
         ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " +
                   std::to_string(pre));
+    if (post >= OutEntry::PostLimit)
+        ErrorExit("Neuron " + std::to_string(post) + " cannot receive synapses: at most " +
+                  std::to_string(OutEntry::PostLimit) + " neurons of a network can");
     outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = OutEntry{s, post};
     ++placed_[k];
 }
@@ -275,7 +283,7 @@ void Wiring::finish()
             while (g < slotGroups.size() && slotGroups[g] != key) ++g;
             if (g == slotGroups.size()) {
                 slotGroups.push_back(key);
-                if (SynGroups.size() >= DendriticSynapse::PrivateBit)
+                if (SynGroups.size() >= TraceRef::PrivateBit)
                     ErrorExit("The network has too many synapse groups");
                 SynapseGroup group;
                 group.pre = pre;
@@ -283,7 +291,8 @@ void Wiring::finish()
                 group.kind = static_cast<std::uint8_t>(key & 0xFF);
                 SynGroups.push_back(group);
             }
-            inMatrix.records[s].trace = first + static_cast<std::uint32_t>(g);
+            inMatrix.traceRefs[s].code = first + static_cast<std::uint32_t>(g);
+            if (g != 0) outMatrix.index[e].word |= OutEntry::OtherGroupFlag;
             ++placedCount;
         }
     }

@@ -2,12 +2,12 @@
 // the time step, and the operations that size, release and wire it.
 //
 // Connectivity (all arrays flat, no per-synapse heap allocation):
-//   inMatrix.records   every DendriticSynapse (weight and trace index), row
-//                      by row; row post is the contiguous run
-//                      inMatrix.rowStart[post] .. + FanInCon[post]. A synapse
-//                      is known by its index s in this array. Rows are stored
-//                      in the order the builder makes them (post 0..ni-1 for
-//                      random and weights-file networks).
+//   inMatrix.records   every DendriticSynapse (its weight), row by row; row
+//                      post is the contiguous run inMatrix.rowStart[post] ..
+//                      + FanInCon[post]. A synapse is known by its index s in
+//                      this array; inMatrix.traceRefs[s] tells its trace.
+//                      Rows are stored in the order the builder makes them
+//                      (post 0..ni-1 for random and weights-file networks).
 //   SynGroups          the groups (dendritic_synapse.h): those of slot
 //                      (pre, d-1) are the contiguous run
 //                      outMatrix.groupStart[pre*slots + d-1] .. [.. + 1].
@@ -21,9 +21,13 @@
 //                      postsynaptic neuron}, slot by slot; slot (pre, d-1) is
 //                      the contiguous run outMatrix.slotStart[pre*slots + d-1]
 //                      .. [.. + 1], in wiring order. Slots below
-//                      minAxonalDelay are empty. A delivery reads the entries
-//                      in order and only the records at random.
-// Memory per synapse: 8 (record) + 8 (outMatrix entry) = 16 bytes, plus 16
+//                      minAxonalDelay are empty. An entry also tells whether
+//                      its synapse is private and whether it is in the
+//                      slot's first group, so that a delivery reads the
+//                      entries in order and only the weights at random (and
+//                      the private traces).
+// Memory per synapse: 4 (record) + 4 (trace reference) + 8 (outMatrix entry)
+// = 16 bytes, plus 16
 // (20 under MvgAvg) for each private trace, a page at a time; the
 // per-neuron and per-slot arrays add 4 x (3 + 2 x slots) bytes per neuron
 // and the groups 28 bytes each (one per slot, type and kind in use).
@@ -65,6 +69,7 @@ extern std::vector<std::uint32_t> FanInCon;
 // The synapse records grouped by postsynaptic neuron.
 struct InMatrix {
     HugePageVector<DendriticSynapse> records;  // every synapse of the network
+    HugePageVector<TraceRef> traceRefs;       // the trace of each
     std::vector<std::uint32_t> rowStart;    // (ni) first record of each row
 
     // Row post: FanInCon[post] records.
@@ -100,8 +105,17 @@ extern FanOutTable FanOutCon;
 // One entry of the outgoing index. It reads as its synapse index where a
 // plain index is wanted.
 struct OutEntry {
+    // In `word` above the postsynaptic neuron: the synapse has a private
+    // trace; its group is not the first of its slot (read its TraceRef).
+    static constexpr std::uint32_t PrivateFlag = 0x80000000u;
+    static constexpr std::uint32_t OtherGroupFlag = 0x40000000u;
+    // Postsynaptic neurons of synapses are below this.
+    static constexpr std::uint32_t PostLimit = 0x40000000u;
+
     std::uint32_t synapse = 0xFFFFFFFFu;  // index of the record
-    std::uint32_t post = 0;               // the neuron whose row holds it
+    std::uint32_t word = 0;               // postsynaptic neuron | flags
+
+    std::uint32_t post() const { return word & (PostLimit - 1); }
     operator std::uint32_t() const { return synapse; }
 };
 
@@ -131,15 +145,13 @@ inline DendriticSynapse& synapse(std::uint32_t s) { return inMatrix.records[s]; 
 inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[post]; }
 // Of synapse s of a wired network: its group, its trace (the group's or
 // its own), its moving average and what its group tells of it.
-inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.records[s].group()]; }
+inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.traceRefs[s].group()]; }
+inline bool synapseIsPrivate(std::uint32_t s) { return inMatrix.traceRefs[s].isPrivate(); }
 inline SynapseTrace& synapseTrace(std::uint32_t s)
 {
-    return inMatrix.records[s].isPrivate() ? PrivateTraces[s] : synapseGroup(s).trace;
+    return synapseIsPrivate(s) ? PrivateTraces[s] : synapseGroup(s).trace;
 }
-inline float synapseMvgAvg(std::uint32_t s)
-{
-    return inMatrix.records[s].isPrivate() ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg;
-}
+inline float synapseMvgAvg(std::uint32_t s) { return synapseIsPrivate(s) ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg; }
 inline std::uint32_t SynapsePre(std::uint32_t s) { return synapseGroup(s).pre; }
 inline SynapseType& SynapseTypeOf(std::uint32_t s) { return synapseGroup(s).synType(); }
 
@@ -253,9 +265,11 @@ void DeAllocateMemory();
 // and sets NumNetworkCon; a total of 2^32 or more ends the run naming `source`.
 void MakeSynapseRows(const std::string& source);
 // While the network is wired: the presynaptic neuron of synapse s, kept in
-// its record's trace field until Wiring::finish.
-inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.records[s].trace = pre; }
-inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.records[s].trace; }
+// its trace reference until Wiring::finish (which MakeSynapseRows, or
+// MakeTraceRefs for records made elsewhere, allocates).
+inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.traceRefs[s].code = pre; }
+inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.traceRefs[s].code; }
+void MakeTraceRefs();
 // Builds the outgoing index slots from FanOutCon, for StartNeuron..EndNeuron
 // and the slots minAxonalDelay-1..maxAxonalDelay-1; they are filled by Wiring.
 void FillFanOutMatrices();

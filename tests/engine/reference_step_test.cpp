@@ -671,7 +671,7 @@ protected:
         for (std::uint32_t pre = 0; pre < n; ++pre)
             for (std::uint32_t b = minD - 1; b < maxD; ++b)
                 for (const OutEntry& e : outSlot(pre, b))
-                    net.outMatrix[pre][b].push_back(&net.inMatrix[e.post][e.synapse - inRowIndex(e.post)]);
+                    net.outMatrix[pre][b].push_back(&net.inMatrix[e.post()][e.synapse - inRowIndex(e.post())]);
 
         for (const Population& pop : Population::Member) {
             const NeuronType& t = *pop.neuronType;
@@ -864,7 +864,7 @@ protected:
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
                     << "synapse " << post << "/" << k;
                 if (ActivationTimes.enabled()) {
-                    const std::size_t list = synapse(s).isPrivate() ? SynGroups.size() + s : synapse(s).group();
+                    const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.traceRefs[s].group();
                     const auto times = ActivationTimes.times(list);
                     ASSERT_TRUE(std::equal(times.begin(), times.end(), b.activationTimes.begin(),
                                            b.activationTimes.end()))

@@ -152,9 +152,9 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     deliverAt(1, {0});
     ForcedFailureDraw = NoForcedFailure;
     EXPECT_EQ(sumwz[1], 0.25f);
-    EXPECT_EQ(synapse(0).trace, 0u);
-    ASSERT_TRUE(synapse(1).isPrivate());
-    EXPECT_EQ(synapse(1).group(), 0u);
+    EXPECT_EQ(inMatrix.traceRefs[0].code, 0u);
+    ASSERT_TRUE(synapseIsPrivate(1));
+    EXPECT_EQ(inMatrix.traceRefs[1].group(), 0u);
     EXPECT_EQ(SynapsePre(1), 0u);
     EXPECT_EQ(&SynapseTypeOf(1), type);
     const SynapseTrace& group = synapseTrace(0);
@@ -302,7 +302,7 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
         learnAt(502, 20);
         learnAt(503, 20);
         for (std::uint32_t k = 0; k < 20; ++k) bits[vector].push_back(std::bit_cast<std::uint32_t>(synapse(k).weight));
-        ASSERT_TRUE(synapse(0).isPrivate());
+        ASSERT_TRUE(synapseIsPrivate(0));
         firstWeight = synapse(0).weight;
         DeAllocateMemory();
         Population::Member.clear();

@@ -140,7 +140,7 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
     ASSERT_EQ(SynGroups.size(), 6u);
     for (std::uint32_t s = 0; s < 7; ++s) {
         const auto& x = synapses[s];
-        EXPECT_EQ(inMatrix.records[s].trace, x.group) << s;
+        EXPECT_EQ(inMatrix.traceRefs[s].code, x.group) << s;
         const SynapseGroup& t = synapseGroup(s);
         EXPECT_EQ(t.pre, x.pre) << s;
         EXPECT_EQ(t.isExcitatory(), x.exc) << s;
@@ -154,7 +154,7 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
     // The entries hold their posts, in wiring order.
     const auto slot = outSlot(2, 0);
     std::vector<std::uint32_t> posts;
-    for (const OutEntry& e : slot) posts.push_back(e.post);
+    for (const OutEntry& e : slot) posts.push_back(e.post());
     EXPECT_EQ(posts, (Indices{0, 0, 0, 1, 2}));
 }
 
