@@ -370,8 +370,11 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
 
     std::uint32_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        // Two lines ahead in the weights and the references, and the
-        // private traces beside them.
+        // Two lines (32 synapses) ahead in the weights and the references,
+        // and the private traces beside them (four times as wide): a row of
+        // a few hundred synapses is too short for the hardware prefetcher
+        // to have caught up before it ends, and two lines ahead is about
+        // one memory latency at the rate the blocks go.
         __builtin_prefetch(weights + j + 32, 1, 2);
         __builtin_prefetch(codeWords + j + 32, 0, 2);
         if (P) {
@@ -593,10 +596,16 @@ void SynapticModification(const StepParams& params)
         const std::uint32_t base = inRowIndex(post);
         DendriticSynapse* const row = inMatrix.records.data() + base;
         const TraceRef* const rowRefs = inMatrix.traceRefs.data() + base;
-        // The rows lie apart: ask for the start of the next one early.
+        // The rows lie apart: ask early for the first two lines of the next
+        // row's weights and references, the distance the walk keeps ahead.
         if (f + 1 < fired.size()) {
-            const char* next = reinterpret_cast<const char*>(inMatrix.records.data() + inRowIndex(fired[f + 1]));
-            for (int line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line, 1, 2);
+            const std::uint32_t next = inRowIndex(fired[f + 1]);
+            const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + next);
+            const char* r = reinterpret_cast<const char*>(inMatrix.traceRefs.data() + next);
+            for (int line = 0; line < 2; ++line) {
+                __builtin_prefetch(w + 64 * line, 1, 2);
+                __builtin_prefetch(r + 64 * line, 0, 2);
+            }
         }
         std::uint32_t vectorEnd = 0;
 #ifdef SOLVANE_ROW_AVX2
@@ -614,8 +623,8 @@ void SynapticModification(const StepParams& params)
                     continue;
                 }
             } else if (j + 32 < count) {
-                // Two lines ahead in the row and its references, and in the
-                // private traces beside them.
+                // As in the vector rows: two lines ahead in the row and its
+                // references, and in the private traces beside them.
                 __builtin_prefetch(row + j + 32, 1, 2);
                 __builtin_prefetch(rowRefs + j + 32, 0, 2);
                 if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);

@@ -1,4 +1,4 @@
-// Synapse records: the type table, the trace table and the activation-time pool.
+// Synapse records: the type table, the groups, the private traces and the activation-time pool.
 #include "network/dendritic_synapse.h"
 
 #include <algorithm>

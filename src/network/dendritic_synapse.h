@@ -1,7 +1,7 @@
-// Synapse records of the network: the record of each synapse (its weight
-// and the index of its trace), the trace table that the records index (the
+// Synapse records of the network: the record of each synapse (its weight),
+// the reference to its trace, the groups and the private traces (the
 // NMDA-like trace state that a delivery writes and a weight update reads),
-// the table of synapse types the traces index, the recent activation times
+// the table of synapse types the groups index, the recent activation times
 // of each trace and the generator of synaptic failures.
 //
 // A synapse is known by its index s in the record array of the network state
@@ -10,7 +10,7 @@
 // resets, and every synapse starts with the same state. So all synapses of
 // one group (one presynaptic neuron, one delay slot, one synapse type and
 // one kind) whose deliveries have all succeeded hold the same trace, and
-// share one entry of the trace table. A synapse whose delivery fails leaves
+// share their group's. A synapse whose delivery fails leaves
 // its group: it gets a private trace, a copy of the group's trace as it was
 // before that delivery, and from then on its own trace follows its own
 // deliveries. A private trace never rejoins its group.

@@ -280,7 +280,7 @@ void InitializeVariables();
 // their groups. Made after FillFanOutMatrices, for one wiring pass: every
 // synapse gets its presynaptic neuron (SetWiringPre), a slot, and a type and
 // kind (setKindAndType one by one, or setAllKindsAndTypes for all at once),
-// then finish() makes the trace table.
+// then finish() makes the groups.
 class Wiring {
 public:
     Wiring();
