@@ -268,8 +268,7 @@ inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t l
         break;
     }
     case LearningRuleType::PostSynB:  // never potentiates
-    case LearningRuleType::None:
-        break;
+    case LearningRuleType::None: break;
     }
 }
 
@@ -297,9 +296,7 @@ GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::
         return g;
     }
     switch (T.rule) {
-    case LearningRuleType::MultiActPostSyn:
-        g.rule = keepTimes ? GroupRule::PerSynapse : GroupRule::Keep;
-        break;
+    case LearningRuleType::MultiActPostSyn: g.rule = keepTimes ? GroupRule::PerSynapse : GroupRule::Keep; break;
     case LearningRuleType::PostSyn:
         g.rule = GroupRule::Learn;
         g.z = traceValue(T, x, t, dt);
@@ -309,8 +306,7 @@ GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::
         g.z = traceValue(T, x, t, dt) * group.mvgAvg;
         break;
     case LearningRuleType::PostSynB:
-    case LearningRuleType::None:
-        break;
+    case LearningRuleType::None: break;
     }
     return g;
 }
@@ -343,10 +339,9 @@ static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof
 // trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
 // for a block done). Returns the number of synapses covered, a multiple of 8.
 __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const TraceRef* rowRefs,
-                                                            const SynapseTrace* rowTraces,
-                                                            std::uint32_t count, const GroupStep* steps,
-                                                            const SynapseStepParams* P, std::int32_t t,
-                                                            std::uint8_t* done)
+                                                            const SynapseTrace* rowTraces, std::uint32_t count,
+                                                            const GroupStep* steps, const SynapseStepParams* P,
+                                                            std::int32_t t, std::uint8_t* done)
 {
     float* weights = reinterpret_cast<float*>(row);
     const int* codeWords = reinterpret_cast<const int*>(rowRefs);
@@ -429,17 +424,16 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
             const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
             const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
             const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
-            const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                             // dt < R
+            const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                               // dt < R
             const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
-            const __m256i col =
-                _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
+            const __m256i col = _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
             const __m256i riseIndex = _mm256_add_epi32(_mm256_mullo_epi32(level, cols), col);
             const __m256i fallIndex = _mm256_min_epu32(fallen, fallEnd);
             // Group lanes gather from index 0 of both tables.
-            const __m256 riseValue =
-                _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex, _mm256_castsi256_ps(isPrivate), 4);
-            const __m256 fallValue =
-                _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex, _mm256_castsi256_ps(isPrivate), 4);
+            const __m256 riseValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex,
+                                                              _mm256_castsi256_ps(isPrivate), 4);
+            const __m256 fallValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex,
+                                                              _mm256_castsi256_ps(isPrivate), 4);
             const __m256 past = _mm256_blendv_ps(fallValue, one, _mm256_castsi256_ps(open));
             const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
 
@@ -508,8 +502,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
                 const std::uint32_t s = e->synapse;
                 const std::uint32_t word = e->word;
                 const std::uint32_t post = word & (OutEntry::PostLimit - 1);
-                const SynapseGroup& group =
-                    groups[(word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup];
+                const SynapseGroup& group = groups[(word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup];
                 const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.transmitProb) {
                     if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, refs[s], *e, group, keepTimes);
@@ -612,8 +605,7 @@ void SynapticModification(const StepParams& params)
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
             vectorEnd = rowBlocksAvx2(row, inMatrix.traceRefs.data() + base, PrivateTraces.data() + base, count, steps,
-                                      privateType,
-                                      static_cast<std::int32_t>(t), doneScratch.data());
+                                      privateType, static_cast<std::int32_t>(t), doneScratch.data());
         }
 #endif
         for (std::uint32_t j = 0; j < count; ++j) {
@@ -638,8 +630,10 @@ void SynapticModification(const StepParams& params)
                     float w = record.weight;
                     const float learned = w + step.mu * (step.z - w);
                     const float decayed = w - step.mu * w;
-                    if (step.rule == GroupRule::Learn) w = learned;
-                    else if (step.rule == GroupRule::Decay) w = decayed;
+                    if (step.rule == GroupRule::Learn)
+                        w = learned;
+                    else if (step.rule == GroupRule::Decay)
+                        w = decayed;
                     if (step.rule != GroupRule::PerSynapse) {
                         record.weight = w;
                         continue;

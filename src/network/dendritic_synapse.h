@@ -108,9 +108,9 @@ struct SynapseGroup {
     static constexpr std::uint8_t InhDivBit = 2;
 
     SynapseTrace trace;
-    float mvgAvg = 0.0f;             // moving-average term of the MvgAvg rule
-    std::uint32_t pre = 0;           // the presynaptic neuron
-    std::uint8_t synTypeIndex = 0;   // entry of SynTypeTable
+    float mvgAvg = 0.0f;                // moving-average term of the MvgAvg rule
+    std::uint32_t pre = 0;              // the presynaptic neuron
+    std::uint8_t synTypeIndex = 0;      // entry of SynTypeTable
     std::uint8_t kind = ExcitatoryBit;  // ExcitatoryBit, InhDivBit
 
     // Input goes to sumwz when set; otherwise the synapse is inhibitory.

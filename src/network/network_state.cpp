@@ -218,8 +218,7 @@ void Wiring::place(std::uint32_t s, std::uint32_t slot, std::uint32_t post)
     const std::uint32_t pre = WiringPre(s);
     const std::size_t k = static_cast<std::size_t>(pre) * outMatrix.slots + slot;
     if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
-        ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " +
-                  std::to_string(pre));
+        ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " + std::to_string(pre));
     if (post >= OutEntry::PostLimit)
         ErrorExit("Neuron " + std::to_string(post) + " cannot receive synapses: at most " +
                   std::to_string(OutEntry::PostLimit) + " neurons of a network can");
@@ -283,8 +282,7 @@ void Wiring::finish()
             while (g < slotGroups.size() && slotGroups[g] != key) ++g;
             if (g == slotGroups.size()) {
                 slotGroups.push_back(key);
-                if (SynGroups.size() >= TraceRef::PrivateBit)
-                    ErrorExit("The network has too many synapse groups");
+                if (SynGroups.size() >= TraceRef::PrivateBit) ErrorExit("The network has too many synapse groups");
                 SynapseGroup group;
                 group.pre = pre;
                 group.synTypeIndex = static_cast<std::uint8_t>(key >> 8);

@@ -69,7 +69,7 @@ extern std::vector<std::uint32_t> FanInCon;
 // The synapse records grouped by postsynaptic neuron.
 struct InMatrix {
     HugePageVector<DendriticSynapse> records;  // every synapse of the network
-    HugePageVector<TraceRef> traceRefs;       // the trace of each
+    HugePageVector<TraceRef> traceRefs;        // the trace of each
     std::vector<std::uint32_t> rowStart;    // (ni) first record of each row
 
     // Row post: FanInCon[post] records.

@@ -866,8 +866,8 @@ protected:
                 if (ActivationTimes.enabled()) {
                     const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.traceRefs[s].group();
                     const auto times = ActivationTimes.times(list);
-                    ASSERT_TRUE(std::equal(times.begin(), times.end(), b.activationTimes.begin(),
-                                           b.activationTimes.end()))
+                    ASSERT_TRUE(
+                        std::equal(times.begin(), times.end(), b.activationTimes.begin(), b.activationTimes.end()))
                         << "synapse " << post << "/" << k;
                 }
                 ASSERT_EQ(a.lastActivation, b.lastActivation) << "synapse " << post << "/" << k;
@@ -892,10 +892,10 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         int onlyType;  // one type for every synapse (-1: types mixed, several in one slot)
         std::uint32_t typeCount;
         int steps, trial, modFrom;
-        float failRate;      // every type's failure rate (-1: the types' own, some of which never draw)
-        double multapses;    // share of synapses with a twin
-        std::uint64_t force; // a forced failure every so many draws (0: none)
-        int switchAt;        // the step at which rules and rise lengths change (-1: never)
+        float failRate;       // every type's failure rate (-1: the types' own, some of which never draw)
+        double multapses;     // share of synapses with a twin
+        std::uint64_t force;  // a forced failure every so many draws (0: none)
+        int switchAt;         // the step at which rules and rise lengths change (-1: never)
     } rounds[] = {
         {40, 1, 1, false, -1, 4, 300, 70, 0, -1, 0.1, 0, -1},
         {120, 1, 3, false, -1, 4, 300, 70, 2, -1, 0, 0, -1},

@@ -115,20 +115,20 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
     FanInCon = {4, 2, 1};
     MakeSynapseRows("test");
     SynapseType* a = &SynapseType::find("default");
-    SynapseType* b = &SynapseType::addMember("wiringB", LearningRuleType::MvgAvg, 0.1f, 2, 0.5f, 1.0f, 0.0f, "default",
-                                             "default");
+    SynapseType* b =
+        &SynapseType::addMember("wiringB", LearningRuleType::MvgAvg, 0.1f, 2, 0.5f, 1.0f, 0.0f, "default", "default");
     const struct {
         std::uint32_t pre, post, slot;
         bool exc, div;
         SynapseType* type;
         std::uint32_t group;
     } synapses[] = {
-        {2, 0, 0, true, false, a, 1},  {2, 0, 0, true, false, a, 1},  // a multapse
-        {2, 0, 0, false, true, a, 2},  {1, 0, 1, true, false, a, 0},
-        {2, 1, 0, true, false, b, 3},  {2, 1, 1, true, false, a, 5},
-        {2, 2, 0, false, false, a, 4},
+        {2, 0, 0, true, false, a, 1}, {2, 0, 0, true, false, a, 1},  // a multapse
+        {2, 0, 0, false, true, a, 2}, {1, 0, 1, true, false, a, 0},  {2, 1, 0, true, false, b, 3},
+        {2, 1, 1, true, false, a, 5}, {2, 2, 0, false, false, a, 4},
     };
-    for (std::uint32_t s = 0; s < 7; ++s) ++FanOutCon(synapses[s].pre, synapses[s].slot), SetWiringPre(s, synapses[s].pre);
+    for (std::uint32_t s = 0; s < 7; ++s)
+        ++FanOutCon(synapses[s].pre, synapses[s].slot), SetWiringPre(s, synapses[s].pre);
     FillFanOutMatrices();
     Wiring wiring;
     for (std::uint32_t s = 0; s < 7; ++s) {
