@@ -73,8 +73,10 @@ std::uint16_t levelAfterFall(float fall)
 // activation-time list `list`: the moving average, the rise bookkeeping and
 // the activation times. A group's trace takes it once however many of its
 // synapses were delivered.
-inline void activate(SynapseTrace& x, float& mvg, std::size_t list, const SynapseStepParams& T, std::int32_t t,
-                     bool keepTimes)
+// (Inlined in the delivery loop: a call there costs about a tenth of a
+// delivery at a real failure rate.)
+__attribute__((always_inline)) inline void activate(SynapseTrace& x, float& mvg, std::size_t list,
+                                                    const SynapseStepParams& T, std::int32_t t, bool keepTimes)
 {
     const std::uint32_t dt = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(x.lastActivation);
 
