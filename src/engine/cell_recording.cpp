@@ -48,7 +48,7 @@ void RecordSynapticFiring(int cell, const std::string& fileName)
     }
     file << static_cast<float>(timeStep - startStep) * timeUnit << " ";
     for (const DendriticSynapse& s : inRow(static_cast<std::uint32_t>(cell))) {
-        const std::uint32_t pre = SynPre[static_cast<std::size_t>(&s - inMatrix.records.data())];
+        const std::uint32_t pre = SynapsePre(static_cast<std::uint32_t>(&s - inMatrix.records.data()));
         if (zi[pre]) file << s.weight << " " << pre << " ";
     }
     file << "-1" << "\n";

@@ -87,8 +87,8 @@ struct StepParams {
 };
 
 // Readies the synapse arrays for a run of steps: makes sure the network
-// keeps the per-synapse storage that the synapse types' learning rules need
-// now (a rule switched on by @SetVar after the network was built), then asks
+// keeps the activation-time lists when a synapse type's learning rule needs
+// them now (a rule switched on by @SetVar after the network was built), then asks
 // for huge pages behind the synapse arrays (see synapse_memory.h). A run
 // calls it just before BuildStepParams.
 void AllocateRuleStorageAndAdviseHugePages();

@@ -42,6 +42,7 @@ void BackSynapsesByHugePages()
     doneIndex = index;
 #if defined(__linux__)
     collapse(records, inMatrix.records.size() * sizeof(DendriticSynapse));
-    collapse(index, outMatrix.index.size() * sizeof(std::uint32_t));
+    collapse(inMatrix.traceRefs.data(), inMatrix.traceRefs.size() * sizeof(TraceRef));
+    collapse(index, outMatrix.index.size() * sizeof(OutEntry));
 #endif
 }

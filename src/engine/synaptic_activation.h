@@ -1,9 +1,9 @@
 // The synaptic stage of a time step and the learning rule that follows the
 // firing decision: delivery of the spikes in the firing history through the
 // axonal-delay fan-out (with random transmission failures, the NMDA-like
-// trace bookkeeping of each delivered synapse and its recent activation
-// times), the three per-neuron input sums, the external input, and the
-// weight change of every synapse into a neuron that fired.
+// trace bookkeeping of each delivered group or private trace and its recent
+// activation times), the three per-neuron input sums, the external input,
+// and the weight change of every synapse into a neuron that fired.
 #pragma once
 
 #include <cstdint>
@@ -16,26 +16,50 @@
 // Rewrites sumwz, sumwz_inhdiv and sumwz_inhsub from the deliveries of this
 // step and the external input. At timeStep 0 it first forgets every
 // activation, so that each call at time 0 treats its deliveries as first
-// deliveries. Only the synapses activated since the last reset can hold an
-// activation then (the reset marks every synapse as not activated), so the
+// deliveries. Only the traces activated since the last reset can hold an
+// activation then (the reset marks every trace as not activated), so the
 // forgetting walks those alone, not the whole network.
+//
+// Each delivery of a slot takes its own failure draw, in the order of the
+// outgoing index. A synapse whose draw fails while it is in its group gets
+// a private trace, a copy of the group's trace as it was before this
+// delivery; each group delivered is updated once, after its members' draws.
 void CalcSynapticActivation(const StepParams& params, const FiringHistory& history, const xInput& input);
 
 // Changes the weight of every incoming synapse of each neuron in entry 0 of
 // Fired by its type's learning rule, at the current timeStep.
 void SynapticModification(const StepParams& params);
 
-// The trace value Z of synapse syn at step t, e steps after an activation:
-// inside an open rise window (t <= riseEnd, and the synapse activated since
+// The trace value Z of a trace at step t, e steps after an activation:
+// inside an open rise window (t <= riseEnd, and the trace activated since
 // the last reset) the rise from riseStart, capped at 1 past R steps;
 // otherwise rise(level, e) for e < R, else fall(e - R).
-float TraceValue(const SynapseStepParams& type, const DendriticSynapse& syn, std::int64_t t, std::int64_t e);
+float TraceValue(const SynapseStepParams& type, const SynapseTrace& trace, std::int64_t t, std::int64_t e);
 
-// Marks every synapse as not activated (lastActivation -501) and empties
+// Marks every trace as not activated (lastActivation -501) and empties
 // every activation-time list: the synapse part of the reset of short-term
-// state. Also forgets which synapses the last steps at time 0 activated.
+// state. Also forgets which traces the last steps at time 0 activated.
 void ForgetAllActivations();
 
 // Synaptic deliveries attempted since the start of the process (a delivery
 // that fails at random counts too): the benchmark's measure of work.
 extern std::uint64_t SynapticDeliveries;
+
+// Failure draws taken since the start of the process, and, for tests, the
+// number of the one draw that reads 1.0 in place of its deviate (a failure
+// at any transmitProb up to 1); NoForcedFailure for none.
+extern std::uint64_t FailureDrawsTaken;
+inline constexpr std::uint64_t NoForcedFailure = ~std::uint64_t{0};
+extern std::uint64_t ForcedFailureDraw;
+
+// How SynapticModification finds the rule's values of a group synapse: Auto
+// computes them once per group for the step when the fired rows hold at
+// least as many synapses as there are groups, else per synapse from its
+// trace; the other two force one way (for tests: both give the same bits).
+enum class LearningPath { Auto, PerGroup, PerTrace };
+extern LearningPath ModificationPath;
+
+// Whether SynapticModification may use its AVX2 rows where the CPU has
+// them (true); false runs the scalar rows alone (for tests: both give the
+// same bits).
+extern bool VectorRows;

@@ -62,21 +62,18 @@ void CheckDelayTable(std::uint64_t slots, const std::string& what)
 
 void WireDefaultSynapses(const std::vector<std::uint32_t>& delays)
 {
-    SynapseType* type = &SynapseType::find("default");
     Wiring wiring;
+    wiring.setAllKindsAndTypes(true, false, &SynapseType::find("default"));
     std::uint32_t s = 0;
     for (std::uint32_t post = 0; post < ni; ++post) {
         for (std::uint32_t k = 0; k < FanInCon[post]; ++k, ++s) {
             if (delays.empty())
-                wiring.placeFirstWithRoom(s);
+                wiring.placeFirstWithRoom(s, post);
             else
-                wiring.place(s, delays[s] - 1);
-            DendriticSynapse& synapse = inMatrix.records[s];
-            synapse.postNeuron = post;
-            synapse.setKind(true, false);
-            synapse.setSynType(type);
+                wiring.place(s, delays[s] - 1, post);
         }
     }
+    wiring.finish();
     EnsureRuleStorage();
 }
 
@@ -240,7 +237,7 @@ void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, co
                 pre = static_cast<std::uint32_t>(static_cast<double>(StartNeuron) + span * u);
             } while ((!allowSelf && pre == post) || used[pre] == post + 1);
             used[pre] = post + 1;
-            SynPre[s] = pre;
+            SetWiringPre(s, pre);
 
             double w;
             if (dist == 'u') {

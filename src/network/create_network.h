@@ -25,9 +25,10 @@ void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, co
                      const float& hi);
 
 // Wires the rows that MakeSynapseRows made, in row order, as excitatory
-// synapses of the "default" synapse type: synapse s goes into slot
-// delays[s]-1 of its presynaptic neuron, or, when delays is empty, into the
-// first slot with room; then makes the storage of the learning rules.
+// synapses of the "default" synapse type: synapse s (whose presynaptic
+// neuron SetWiringPre gave) goes into slot delays[s]-1 of its presynaptic
+// neuron, or, when delays is empty, into the first slot with room; then
+// makes the groups and the storage of the learning rules.
 void WireDefaultSynapses(const std::vector<std::uint32_t>& delays);
 
 // Ends the run when a network of ni neurons cannot hold `slots` delay slots

@@ -1,4 +1,4 @@
-// Synapse records: the type table, the side arrays and the activation-time pool.
+// Synapse records: the type table, the groups, the private traces and the activation-time pool.
 #include "network/dendritic_synapse.h"
 
 #include <algorithm>
@@ -11,8 +11,20 @@
 Noise& DendriticSynapse::SynNoise = ProgramState::SynNoise;
 
 std::vector<SynapseType*> SynTypeTable;
-std::vector<std::uint32_t> SynPre;
-std::vector<float> SynMvgAvg;
+HugePageVector<SynapseGroup> SynGroups;
+SparseZeroArray<SynapseTrace> PrivateTraces;
+SparseZeroArray<float> PrivateMvgAvg;
+std::uint64_t NumPrivateSynapses = 0;
+std::vector<std::uint32_t> PrivateSynapseList;
+
+void CountPrivateSynapse(std::uint32_t s)
+{
+    if (PrivateSynapseList.size() == NumPrivateSynapses && (NumPrivateSynapses + 1) * 16 <= PrivateTraces.size())
+        PrivateSynapseList.push_back(s);
+    else
+        std::vector<std::uint32_t>().swap(PrivateSynapseList);
+    ++NumPrivateSynapses;
+}
 ActivationTimeLists ActivationTimes;
 
 std::uint8_t SynapseTypeIndex(SynapseType* type)
@@ -39,6 +51,16 @@ void ActivationTimeLists::release()
     std::vector<List>().swap(lists_);
     std::vector<std::uint32_t>().swap(pool_);
     std::vector<std::vector<std::uint32_t>>().swap(freeBlocks_);
+}
+
+void ActivationTimeLists::copyInto(std::size_t to, std::size_t from)
+{
+    // The source's block may move when the pool grows: copy one at a time.
+    const std::uint32_t count = lists_[from].count;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const List& l = lists_[from];
+        pushBack(to, pool_[l.offset + l.start + k]);
+    }
 }
 
 void ActivationTimeLists::makeRoom(List& l)
@@ -73,20 +95,19 @@ void ActivationTimeLists::makeRoom(List& l)
 
 void EnsureRuleStorage()
 {
-    bool mvgAvg = false, multiAct = false;
-    for (const SynapseType* type : SynTypeTable) {
-        mvgAvg = mvgAvg || type->learningRule == LearningRuleType::MvgAvg;
+    bool multiAct = false;
+    for (const SynapseType* type : SynTypeTable)
         multiAct = multiAct || type->learningRule == LearningRuleType::MultiActPostSyn;
-    }
-    const std::size_t n = SynPre.size();
-    if (mvgAvg && SynMvgAvg.size() != n) SynMvgAvg.assign(n, 0.0f);
-    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(n);
+    if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
 }
 
 void ReleaseSynapseSideArrays()
 {
     std::vector<SynapseType*>().swap(SynTypeTable);
-    std::vector<std::uint32_t>().swap(SynPre);
-    std::vector<float>().swap(SynMvgAvg);
+    HugePageVector<SynapseGroup>().swap(SynGroups);
+    PrivateTraces.reset(0);
+    PrivateMvgAvg.reset(0);
+    NumPrivateSynapses = 0;
+    std::vector<std::uint32_t>().swap(PrivateSynapseList);
     ActivationTimes.release();
 }

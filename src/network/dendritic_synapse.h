@@ -1,21 +1,36 @@
-// Synapse records of the network: the packed record that a delivery and a
-// weight update touch, the table of synapse types the records index, the
-// per-synapse side arrays (presynaptic neuron, moving average, recent
-// activation times) and the generator of synaptic failures.
+// Synapse records of the network: the record of each synapse (its weight),
+// the reference to its trace, the groups and the private traces (the
+// NMDA-like trace state that a delivery writes and a weight update reads),
+// the table of synapse types the groups index, the recent activation times
+// of each trace and the generator of synaptic failures.
 //
 // A synapse is known by its index s in the record array of the network state
-// (see network_state.h); every side array is indexed by the same s.
+// (see network_state.h). Its trace state depends only on the steps at which
+// its deliveries succeeded, its type's parameters at those steps and the
+// resets, and every synapse starts with the same state. So all synapses of
+// one group (one presynaptic neuron, one delay slot, one synapse type and
+// one kind) whose deliveries have all succeeded hold the same trace, and
+// share their group's. A synapse whose delivery fails leaves
+// its group: it gets a private trace, a copy of the group's trace as it was
+// before that delivery, and from then on its own trace follows its own
+// deliveries. A private trace never rejoins its group.
 //
-// Per synapse, always present:
-//   DendriticSynapse record   24 bytes  (weight, trace and rise bookkeeping,
-//                                        postsynaptic neuron, type, kind)
-//   SynPre[s]                  4 bytes  (presynaptic neuron)
-//   outMatrix entry            4 bytes  (32-bit index s, see network_state.h)
-// Present only while a synapse type of the network uses the rule that reads
-// them (allocated by EnsureRuleStorage):
-//   SynMvgAvg[s]               4 bytes  (MvgAvg rule)
-//   ActivationTimes            16 bytes of handle + the times themselves in a
-//                                        shared pool (MultiActPostSyn rule)
+// Memory per synapse:
+//   DendriticSynapse record    4 bytes  (weight)
+//   TraceRef                   4 bytes  (group, and whether the synapse has
+//                                        a trace of its own)
+//   outMatrix entry            8 bytes  (synapse index, postsynaptic neuron
+//                                        and which trace it reads; see
+//                                        network_state.h)
+//   PrivateTraces[s]          16 bytes  and PrivateMvgAvg[s] 4 bytes, kept
+//                                        in sparse arrays: they take memory
+//                                        only where synapses left their
+//                                        group (a page at a time)
+//   ActivationTimes           16 bytes of handle + the times themselves in a
+//                                        shared pool, only while a type of
+//                                        the network uses MultiActPostSyn
+// and per group (one per delay slot, type and kind in use) a SynapseGroup
+// of 28 bytes.
 // The step before the last activation (prevActivation) is written by the
 // reset and the delivery but read by nothing, so it is not kept.
 #pragma once
@@ -25,12 +40,13 @@
 #include <span>
 #include <vector>
 
+#include "network/huge_page_allocator.h"
 #include "random/noise.h"
 #include "store/program_state.h"
 
 class SynapseType;
 
-// The synapse types used by the built network; a record holds an index into
+// The synapse types used by the built network; a trace holds an index into
 // this table. Entries point into SynapseType::Member, whose elements never
 // move, so the tables and parameters read through them are always current.
 extern std::vector<SynapseType*> SynTypeTable;
@@ -40,51 +56,91 @@ extern std::vector<SynapseType*> SynTypeTable;
 std::uint8_t SynapseTypeIndex(SynapseType* type);
 inline constexpr std::size_t MaxSynapseTypes = 256;
 
-class DendriticSynapse {
-public:
-    // lastActivation of a synapse not activated since the last reset.
-    static constexpr std::int32_t NoActivation = -501;
-    static constexpr std::uint8_t ExcitatoryBit = 1;
-    static constexpr std::uint8_t InhDivBit = 2;
-
-    float weight = 0.0f;                          // synaptic weight
-    std::int32_t lastActivation = NoActivation;   // step of the last activation
-    std::int32_t riseStart = 0;                   // step at which the current rise began
-    std::int32_t riseEnd = 0;                     // step at which the current rise ends
-    std::uint32_t postNeuron = 0;                 // the neuron whose row holds the synapse
-    std::uint16_t zBarLevel = 0;                  // trace level in thousandths, 0..1000
-    std::uint8_t synTypeIndex = 0;                // entry of SynTypeTable
-    std::uint8_t kind = ExcitatoryBit;            // ExcitatoryBit, InhDivBit
-
-    // Input goes to sumwz when set; otherwise the synapse is inhibitory.
-    bool isExcitatory() const { return (kind & ExcitatoryBit) != 0; }
-    // For an inhibitory synapse: input goes to sumwz_inhdiv, else to sumwz_inhsub.
-    bool isInhDiv() const { return (kind & InhDivBit) != 0; }
-    void setKind(bool excitatory, bool inhDiv)
-    {
-        kind = static_cast<std::uint8_t>((excitatory ? ExcitatoryBit : 0) | (inhDiv ? InhDivBit : 0));
-    }
-
-    // The synapse's type (every built synapse has one).
-    SynapseType& synType() const { return *SynTypeTable[synTypeIndex]; }
-    void setSynType(SynapseType* type) { synTypeIndex = SynapseTypeIndex(type); }
+// The record of one synapse: its weight, which a delivery reads at random
+// and a weight update in row order.
+struct DendriticSynapse {
+    float weight = 0.0f;  // synaptic weight
 
     // Draws synaptic failures; seeded with every other generator.
     static Noise& SynNoise;
 };
 
-static_assert(sizeof(DendriticSynapse) == 24, "a synapse record is 24 bytes");
+static_assert(sizeof(DendriticSynapse) == 4, "a synapse record is 4 bytes");
 
-// Presynaptic neuron of synapse s (0-based).
-extern std::vector<std::uint32_t> SynPre;
+// Which trace a synapse reads. While the network is being wired, `code`
+// holds the presynaptic neuron (see Wiring in network_state.h); after, the
+// index of its group in SynGroups, with PrivateBit set once the synapse has
+// left the group for its own trace PrivateTraces[s].
+struct TraceRef {
+    static constexpr std::uint32_t PrivateBit = 0x80000000u;
 
-// Moving-average term of the MvgAvg rule of synapse s. Empty until a type of
-// the network uses that rule; it then starts as zeros, the value every
-// synapse is built with, and the term changes only under that rule.
-extern std::vector<float> SynMvgAvg;
+    std::uint32_t code = 0;
 
-// The recent activation steps of every synapse, oldest first, in one shared
-// pool. Each synapse owns one block of the pool (4 << cls entries) in which
+    std::uint32_t group() const { return code & ~PrivateBit; }
+    bool isPrivate() const { return (code & PrivateBit) != 0; }
+};
+
+static_assert(sizeof(TraceRef) == 4, "a trace reference is 4 bytes");
+
+// The trace state of a group of synapses or of one synapse that left its
+// group. All-zero bytes are not a valid trace (lastActivation 0 would read
+// as activated), so a private trace is always written before it is read.
+struct SynapseTrace {
+    // lastActivation of a trace not activated since the last reset.
+    static constexpr std::int32_t NoActivation = -501;
+    // Set while the trace is listed as activated at time step 0 (see
+    // synaptic_activation.cpp).
+    static constexpr std::uint16_t AtTimeZeroBit = 1;
+
+    std::int32_t lastActivation = NoActivation;  // step of the last activation
+    std::int32_t riseStart = 0;                  // step at which the current rise began
+    std::int32_t riseEnd = 0;                    // step at which the current rise ends
+    std::uint16_t zBarLevel = 0;                 // trace level in thousandths, 0..1000
+    std::uint16_t flags = 0;                     // AtTimeZeroBit
+};
+
+static_assert(sizeof(SynapseTrace) == 16, "a trace is 16 bytes");
+
+// A group: its trace, and what all its synapses (also those that left it)
+// have in common.
+struct SynapseGroup {
+    static constexpr std::uint8_t ExcitatoryBit = 1;
+    static constexpr std::uint8_t InhDivBit = 2;
+
+    SynapseTrace trace;
+    float mvgAvg = 0.0f;                // moving-average term of the MvgAvg rule
+    std::uint32_t pre = 0;              // the presynaptic neuron
+    std::uint8_t synTypeIndex = 0;      // entry of SynTypeTable
+    std::uint8_t kind = ExcitatoryBit;  // ExcitatoryBit, InhDivBit
+
+    // Input goes to sumwz when set; otherwise the synapse is inhibitory.
+    bool isExcitatory() const { return (kind & ExcitatoryBit) != 0; }
+    // For an inhibitory synapse: input goes to sumwz_inhdiv, else to sumwz_inhsub.
+    bool isInhDiv() const { return (kind & InhDivBit) != 0; }
+    static std::uint8_t kindOf(bool excitatory, bool inhDiv)
+    {
+        return static_cast<std::uint8_t>((excitatory ? ExcitatoryBit : 0) | (inhDiv ? InhDivBit : 0));
+    }
+    // The synapses' type.
+    SynapseType& synType() const { return *SynTypeTable[synTypeIndex]; }
+};
+
+// The groups of the network, numbered slot by slot (see network_state.h).
+extern HugePageVector<SynapseGroup> SynGroups;
+// The trace and moving average of each synapse that left its group, by
+// synapse index; the entries of the others are never written.
+extern SparseZeroArray<SynapseTrace> PrivateTraces;
+extern SparseZeroArray<float> PrivateMvgAvg;
+// The number of synapses that left their group since the network was built,
+// and, while they are few (at most one in 16), their indices in the order
+// they left (empty once they are more).
+extern std::uint64_t NumPrivateSynapses;
+extern std::vector<std::uint32_t> PrivateSynapseList;
+// Records that synapse s left its group.
+void CountPrivateSynapse(std::uint32_t s);
+
+// The recent activation steps of every trace, oldest first, in one shared
+// pool. Each trace owns one block of the pool (4 << cls entries) in which
 // its live times lie contiguously from `start`; a block that runs full moves
 // its times to its front or to a block twice as large. Freed blocks are kept
 // for reuse by size.
@@ -92,10 +148,12 @@ class ActivationTimeLists {
 public:
     // Whether the lists are kept (see EnsureRuleStorage).
     bool enabled() const { return enabled_; }
-    // Starts keeping lists for n synapses, all empty.
+    // Starts keeping lists for n traces, all empty.
     void enable(std::size_t n);
     // Drops every list and the pool.
     void release();
+    // List `to` (empty) takes a copy of the times of list `from`.
+    void copyInto(std::size_t to, std::size_t from);
 
     std::uint32_t size(std::size_t s) const { return lists_[s].count; }
     bool empty(std::size_t s) const { return lists_[s].count == 0; }
@@ -113,7 +171,7 @@ public:
         pool_[l.offset + l.start + l.count] = t;
         ++l.count;
     }
-    // The times of synapse s, oldest first.
+    // The times of trace s, oldest first.
     std::span<const std::uint32_t> times(std::size_t s) const
     {
         const List& l = lists_[s];
@@ -139,17 +197,19 @@ private:
     std::vector<std::vector<std::uint32_t>> freeBlocks_;  // by cls: offsets
 };
 
+// List g is group g's, list SynGroups.size() + s the private trace's of
+// synapse s.
 extern ActivationTimeLists ActivationTimes;
 
-// Allocates the side arrays that the learning rules of the network's types
-// need now: SynMvgAvg (zeros) when a type uses MvgAvg, the activation-time
-// lists (empty) when a type uses MultiActPostSyn. Storage once allocated is
-// kept until the network is released. The network builders call it after
-// wiring; the synaptic stage of the time step calls it before its deliveries,
-// so that a rule switched on by @SetVar after the network was built finds
-// its storage. Lists started that late begin empty: the activations before
-// the switch are not known.
+// Starts the activation-time lists (empty, one per trace) when a type of
+// the network uses MultiActPostSyn; lists once kept are kept until the
+// network is released. The network builders call it after wiring; the
+// synaptic stage of the time step calls it before its deliveries, so that a
+// rule switched on by @SetVar after the network was built finds its lists.
+// Lists started that late begin empty: the activations before the switch are
+// not known.
 void EnsureRuleStorage();
 
-// Releases SynTypeTable, SynPre, SynMvgAvg and the activation-time lists.
+// Releases SynTypeTable, the groups, the private traces and the
+// activation-time lists.
 void ReleaseSynapseSideArrays();

@@ -56,6 +56,16 @@ void* AllocateHugePageBacked(std::size_t bytes)
     return ::operator new(bytes);
 }
 
+bool HugePageBackedIsMapped(std::size_t bytes)
+{
+#ifdef SOLVANE_MAPS_HUGE_PAGES
+    return bytes >= HugePageSize;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
 void ReleaseHugePageBacked(void* block, std::size_t bytes) noexcept
 {
 #ifdef SOLVANE_MAPS_HUGE_PAGES

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 // Storage of `bytes` bytes, aligned for any fundamental type. When it runs
@@ -20,6 +22,9 @@ void* AllocateHugePageBacked(std::size_t bytes);
 void ReleaseHugePageBacked(void* block, std::size_t bytes) noexcept;
 // Blocks of at least this size are mapped on huge-page boundaries.
 inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+// True when a block of AllocateHugePageBacked of `bytes` bytes is a fresh
+// mapping: zeros, and no memory taken until a page is first written.
+bool HugePageBackedIsMapped(std::size_t bytes);
 
 template <class T>
 struct HugePageAllocator {
@@ -44,3 +49,40 @@ struct HugePageAllocator {
 // A std::vector whose large storage is backed by huge pages.
 template <class T>
 using HugePageVector = std::vector<T, HugePageAllocator<T>>;
+
+// A fixed number of elements that start as all-zero bytes, for large arrays
+// of which most elements are never written: a large one is a fresh mapping,
+// whose pages take memory only when first written (reading an untouched
+// page takes none).
+template <class T>
+class SparseZeroArray {
+    static_assert(std::is_trivially_copyable_v<T>, "elements are made of zero bytes");
+
+public:
+    SparseZeroArray() = default;
+    SparseZeroArray(const SparseZeroArray&) = delete;
+    SparseZeroArray& operator=(const SparseZeroArray&) = delete;
+    ~SparseZeroArray() { reset(0); }
+
+    // n zero elements (0: none); the old ones are released.
+    void reset(std::size_t n)
+    {
+        if (data_) ReleaseHugePageBacked(data_, size_ * sizeof(T));
+        data_ = nullptr;
+        size_ = 0;
+        if (n == 0) return;
+        const std::size_t bytes = n * sizeof(T);
+        data_ = static_cast<T*>(AllocateHugePageBacked(bytes));
+        if (!HugePageBackedIsMapped(bytes)) std::memset(static_cast<void*>(data_), 0, bytes);
+        size_ = n;
+    }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};

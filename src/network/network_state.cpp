@@ -132,10 +132,12 @@ void AllocateMemory()
     FanOutCon.slots = maxAxonalDelay;
     FanOutCon.counts.assign(static_cast<std::size_t>(ni) * maxAxonalDelay, 0);
     inMatrix.records.clear();
+    inMatrix.traceRefs.clear();
     inMatrix.rowStart.assign(ni, 0);
     outMatrix.index.clear();
     outMatrix.slots = maxAxonalDelay;
     outMatrix.slotStart.assign(static_cast<std::size_t>(ni) * maxAxonalDelay + 1, 0);
+    outMatrix.groupStart.assign(static_cast<std::size_t>(ni) * maxAxonalDelay + 1, 0);
     BuiltNi = ni;
 }
 
@@ -149,9 +151,11 @@ void DeAllocateMemory()
     releaseVector(FanOutCon.counts);
     FanOutCon.slots = 0;
     releaseVector(inMatrix.records);
+    releaseVector(inMatrix.traceRefs);
     releaseVector(inMatrix.rowStart);
     releaseVector(outMatrix.index);
     releaseVector(outMatrix.slotStart);
+    releaseVector(outMatrix.groupStart);
     outMatrix.slots = 0;
     ReleaseSynapseSideArrays();
     NumNetworkCon = 0;
@@ -165,15 +169,17 @@ void MakeSynapseRows(const std::string& source)
         ErrorExit("The network of " + source + " has " + std::to_string(total) +
                   " synapses; at most 4294967295 are possible");
     inMatrix.records.assign(static_cast<std::size_t>(total), DendriticSynapse{});
+    MakeTraceRefs();
     inMatrix.rowStart.assign(FanInCon.size(), 0);
     std::uint64_t start = 0;
     for (std::size_t post = 0; post < FanInCon.size(); ++post) {
         inMatrix.rowStart[post] = static_cast<std::uint32_t>(start);
         start += FanInCon[post];
     }
-    SynPre.assign(static_cast<std::size_t>(total), 0);
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
+
+void MakeTraceRefs() { inMatrix.traceRefs.assign(inMatrix.records.size(), TraceRef{}); }
 
 void FillFanOutMatrices()
 {
@@ -192,7 +198,8 @@ void FillFanOutMatrices()
             outMatrix.slotStart[k + 1] = static_cast<std::uint32_t>(total);
         }
     }
-    outMatrix.index.assign(static_cast<std::size_t>(total), 0xFFFFFFFFu);
+    outMatrix.index.assign(static_cast<std::size_t>(total), OutEntry{});
+    outMatrix.groupStart.assign(rows * slots + 1, 0);
 }
 
 void InitializeVariables()
@@ -206,23 +213,94 @@ void InitializeVariables()
 
 Wiring::Wiring() : placed_(FanOutCon.counts.size(), 0) {}
 
-void Wiring::place(std::uint32_t s, std::uint32_t slot)
+void Wiring::place(std::uint32_t s, std::uint32_t slot, std::uint32_t post)
 {
-    const std::size_t k = static_cast<std::size_t>(SynPre[s]) * outMatrix.slots + slot;
+    const std::uint32_t pre = WiringPre(s);
+    const std::size_t k = static_cast<std::size_t>(pre) * outMatrix.slots + slot;
     if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
-        ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " +
-                  std::to_string(SynPre[s]));
-    outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = s;
+        ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " + std::to_string(pre));
+    if (post >= OutEntry::PostLimit)
+        ErrorExit("Neuron " + std::to_string(post) + " cannot receive synapses: at most " +
+                  std::to_string(OutEntry::PostLimit) + " neurons of a network can");
+    outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = OutEntry{s, post};
     ++placed_[k];
 }
 
-std::uint32_t Wiring::placeFirstWithRoom(std::uint32_t s)
+std::uint32_t Wiring::placeFirstWithRoom(std::uint32_t s, std::uint32_t post)
 {
-    const std::size_t row = static_cast<std::size_t>(SynPre[s]) * outMatrix.slots;
+    const std::size_t row = static_cast<std::size_t>(WiringPre(s)) * outMatrix.slots;
     std::uint32_t t = minAxonalDelay - 1;
     while (t < outMatrix.slots && placed_[row + t] >= FanOutCon.counts[row + t]) ++t;
-    place(s, t);
+    place(s, t, post);
     return t;
+}
+
+namespace {
+
+std::uint16_t packKindAndType(bool excitatory, bool inhDiv, SynapseType* type)
+{
+    return static_cast<std::uint16_t>((SynapseTypeIndex(type) << 8) | SynapseGroup::kindOf(excitatory, inhDiv));
+}
+
+}  // namespace
+
+void Wiring::setKindAndType(std::uint32_t s, bool excitatory, bool inhDiv, SynapseType* type)
+{
+    const std::uint16_t value = packKindAndType(excitatory, inhDiv, type);
+    if (kindAndType_.empty()) {
+        if (value == common_) return;
+        kindAndType_.assign(inMatrix.records.size(), common_);
+    }
+    kindAndType_[s] = value;
+}
+
+void Wiring::setAllKindsAndTypes(bool excitatory, bool inhDiv, SynapseType* type)
+{
+    std::vector<std::uint16_t>().swap(kindAndType_);
+    common_ = packKindAndType(excitatory, inhDiv, type);
+}
+
+void Wiring::finish()
+{
+    const std::size_t count = inMatrix.records.size();
+    const std::size_t slotCount = outMatrix.slotStart.empty() ? 0 : outMatrix.slotStart.size() - 1;
+    outMatrix.groupStart.assign(slotCount + 1, 0);
+    SynGroups.clear();
+    std::size_t placedCount = 0;
+    // The groups of one slot, (type << 8 | kind) each, in the order made.
+    std::vector<std::uint16_t> slotGroups;
+    for (std::size_t k = 0; k < slotCount; ++k) {
+        const std::uint32_t pre = static_cast<std::uint32_t>(k / outMatrix.slots);
+        const std::uint32_t first = static_cast<std::uint32_t>(SynGroups.size());
+        outMatrix.groupStart[k] = first;
+        slotGroups.clear();
+        for (std::uint32_t e = outMatrix.slotStart[k]; e < outMatrix.slotStart[k + 1]; ++e) {
+            const std::uint32_t s = outMatrix.index[e].synapse;
+            if (s >= count) ErrorExit("The outgoing index of neuron " + std::to_string(pre) + " is not filled");
+            const std::uint16_t key = kindAndType_.empty() ? common_ : kindAndType_[s];
+            std::size_t g = 0;
+            while (g < slotGroups.size() && slotGroups[g] != key) ++g;
+            if (g == slotGroups.size()) {
+                slotGroups.push_back(key);
+                if (SynGroups.size() >= TraceRef::PrivateBit) ErrorExit("The network has too many synapse groups");
+                SynapseGroup group;
+                group.pre = pre;
+                group.synTypeIndex = static_cast<std::uint8_t>(key >> 8);
+                group.kind = static_cast<std::uint8_t>(key & 0xFF);
+                SynGroups.push_back(group);
+            }
+            inMatrix.traceRefs[s].code = first + static_cast<std::uint32_t>(g);
+            if (g != 0) outMatrix.index[e].word |= OutEntry::OtherGroupFlag;
+            ++placedCount;
+        }
+    }
+    outMatrix.groupStart[slotCount] = static_cast<std::uint32_t>(SynGroups.size());
+    if (placedCount != count) ErrorExit("Some synapses of the network are not in the outgoing index");
+    PrivateTraces.reset(count);
+    PrivateMvgAvg.reset(count);
+    NumPrivateSynapses = 0;
+    PrivateSynapseList.clear();
+    std::vector<std::uint16_t>().swap(kindAndType_);
 }
 
 bool DelayTableFits(std::uint64_t slots, std::uint64_t neurons)

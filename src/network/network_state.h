@@ -2,24 +2,35 @@
 // the time step, and the operations that size, release and wire it.
 //
 // Connectivity (all arrays flat, no per-synapse heap allocation):
-//   inMatrix.records   every DendriticSynapse, row by row; row post is the
-//                      contiguous run inMatrix.rowStart[post] ..
+//   inMatrix.records   every DendriticSynapse (its weight), row by row; row
+//                      post is the contiguous run inMatrix.rowStart[post] ..
 //                      + FanInCon[post]. A synapse is known by its index s in
-//                      this array; the side arrays of dendritic_synapse.h
-//                      (SynPre, SynMvgAvg, ActivationTimes) use the same s.
+//                      this array; inMatrix.traceRefs[s] tells its trace.
 //                      Rows are stored in the order the builder makes them
 //                      (post 0..ni-1 for random and weights-file networks).
+//   SynGroups          the groups (dendritic_synapse.h): those of slot
+//                      (pre, d-1) are the contiguous run
+//                      outMatrix.groupStart[pre*slots + d-1] .. [.. + 1].
+//   PrivateTraces      the traces of the synapses that left their group, by
+//                      synapse index (sparse: see dendritic_synapse.h).
 //   FanInCon           (ni) number of synapses in each row.
 //   FanOutCon          (ni x slots) counts; FanOutCon(pre, d-1) is the number
 //                      of outgoing synapses of pre with axonal delay d.
 //                      slots is maxAxonalDelay once the builder has counted.
-//   outMatrix.index    the outgoing index: 32-bit synapse indices, slot by
-//                      slot; slot (pre, d-1) is the contiguous run
-//                      outMatrix.slotStart[pre*slots + d-1] .. [.. + 1], in
-//                      wiring order. Slots below minAxonalDelay are empty.
-// Memory per synapse: 24 (record) + 4 (SynPre) + 4 (outMatrix.index) = 32
-// bytes; the per-neuron and per-slot arrays add 4 x (3 + slots) bytes per
-// neuron.
+//   outMatrix.index    the outgoing index: entries {synapse index,
+//                      postsynaptic neuron}, slot by slot; slot (pre, d-1) is
+//                      the contiguous run outMatrix.slotStart[pre*slots + d-1]
+//                      .. [.. + 1], in wiring order. Slots below
+//                      minAxonalDelay are empty. An entry also tells whether
+//                      its synapse is private and whether it is in the
+//                      slot's first group, so that a delivery reads the
+//                      entries in order and only the weights at random (and
+//                      the private traces).
+// Memory per synapse: 4 (record) + 4 (trace reference) + 8 (outMatrix entry)
+// = 16 bytes, plus 16
+// (20 under MvgAvg) for each private trace, a page at a time; the
+// per-neuron and per-slot arrays add 4 x (3 + 2 x slots) bytes per neuron
+// and the groups 28 bytes each (one per slot, type and kind in use).
 //
 // Firing history: Fired is a ring of step lists; Fired[k] lists the neurons
 // that fired k steps ago (Fired[0] the latest step), and Fired[d-1] drives
@@ -31,8 +42,8 @@
 // (excitatory, divisive, subtractive), newest first, as rings over one flat
 // array each, all three of a neuron sharing one length and one head.
 //
-// The records and the outgoing index, which the time step reads at random,
-// are backed by huge pages (see huge_page_allocator.h).
+// The records, the private traces and the outgoing index, which the time
+// step reads at random, are backed by huge pages (see huge_page_allocator.h).
 //
 // Per-neuron arrays are std::vector; "absent" in the model reads as empty.
 #pragma once
@@ -58,6 +69,7 @@ extern std::vector<std::uint32_t> FanInCon;
 // The synapse records grouped by postsynaptic neuron.
 struct InMatrix {
     HugePageVector<DendriticSynapse> records;  // every synapse of the network
+    HugePageVector<TraceRef> traceRefs;        // the trace of each
     std::vector<std::uint32_t> rowStart;    // (ni) first record of each row
 
     // Row post: FanInCon[post] records.
@@ -90,14 +102,32 @@ struct FanOutTable {
 };
 extern FanOutTable FanOutCon;
 
+// One entry of the outgoing index. It reads as its synapse index where a
+// plain index is wanted.
+struct OutEntry {
+    // In `word` above the postsynaptic neuron: the synapse has a private
+    // trace; its group is not the first of its slot (read its TraceRef).
+    static constexpr std::uint32_t PrivateFlag = 0x80000000u;
+    static constexpr std::uint32_t OtherGroupFlag = 0x40000000u;
+    // Postsynaptic neurons of synapses are below this.
+    static constexpr std::uint32_t PostLimit = 0x40000000u;
+
+    std::uint32_t synapse = 0xFFFFFFFFu;  // index of the record
+    std::uint32_t word = 0;               // postsynaptic neuron | flags
+
+    std::uint32_t post() const { return word & (PostLimit - 1); }
+    operator std::uint32_t() const { return synapse; }
+};
+
 // The outgoing index.
 struct OutMatrix {
-    HugePageVector<std::uint32_t> index;   // synapse indices, slot after slot
-    std::vector<std::uint32_t> slotStart;  // rows*slots + 1 offsets into index
+    HugePageVector<OutEntry> index;         // entries, slot after slot
+    std::vector<std::uint32_t> slotStart;   // rows*slots + 1 offsets into index
+    std::vector<std::uint32_t> groupStart;  // rows*slots + 1 offsets into SynGroups
     std::uint32_t slots = 0;
 
     // outMatrix.slot(pre, d-1): the synapses of pre with delay d, in wiring order.
-    std::span<const std::uint32_t> slot(std::uint32_t pre, std::uint32_t s) const
+    std::span<const OutEntry> slot(std::uint32_t pre, std::uint32_t s) const
     {
         const std::size_t k = static_cast<std::size_t>(pre) * slots + s;
         return {index.data() + slotStart[k], slotStart[k + 1] - slotStart[k]};
@@ -109,10 +139,21 @@ extern OutMatrix outMatrix;
 // Readable forms for engine code: inRow(post) is inMatrix[post],
 // outSlot(pre, d-1) is outMatrix[pre][d-1], synapse(s) the record of index s.
 inline std::span<DendriticSynapse> inRow(std::uint32_t post) { return inMatrix[post]; }
-inline std::span<const std::uint32_t> outSlot(std::uint32_t pre, std::uint32_t s) { return outMatrix.slot(pre, s); }
+inline std::span<const OutEntry> outSlot(std::uint32_t pre, std::uint32_t s) { return outMatrix.slot(pre, s); }
 inline DendriticSynapse& synapse(std::uint32_t s) { return inMatrix.records[s]; }
 // Index of the first synapse of row post (row k is inRowIndex(post) + k).
 inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[post]; }
+// Of synapse s of a wired network: its group, its trace (the group's or
+// its own), its moving average and what its group tells of it.
+inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.traceRefs[s].group()]; }
+inline bool synapseIsPrivate(std::uint32_t s) { return inMatrix.traceRefs[s].isPrivate(); }
+inline SynapseTrace& synapseTrace(std::uint32_t s)
+{
+    return synapseIsPrivate(s) ? PrivateTraces[s] : synapseGroup(s).trace;
+}
+inline float synapseMvgAvg(std::uint32_t s) { return synapseIsPrivate(s) ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg; }
+inline std::uint32_t SynapsePre(std::uint32_t s) { return synapseGroup(s).pre; }
+inline SynapseType& SynapseTypeOf(std::uint32_t s) { return synapseGroup(s).synType(); }
 
 // First and last candidate presynaptic neuron of random connectivity, and
 // the range of neurons whose outgoing index rows are built.
@@ -223,26 +264,46 @@ void DeAllocateMemory();
 // records with the construction values for each post, rows in post order)
 // and sets NumNetworkCon; a total of 2^32 or more ends the run naming `source`.
 void MakeSynapseRows(const std::string& source);
+// While the network is wired: the presynaptic neuron of synapse s, kept in
+// its trace reference until Wiring::finish (which MakeSynapseRows, or
+// MakeTraceRefs for records made elsewhere, allocates).
+inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.traceRefs[s].code = pre; }
+inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.traceRefs[s].code; }
+void MakeTraceRefs();
 // Builds the outgoing index slots from FanOutCon, for StartNeuron..EndNeuron
 // and the slots minAxonalDelay-1..maxAxonalDelay-1; they are filled by Wiring.
 void FillFanOutMatrices();
 // Loads every population's interneurons and sets the candidate range 0..ni-1.
 void InitializeVariables();
 
-// Places synapses into the outgoing index, in wiring order. Made after
-// FillFanOutMatrices, for one wiring pass.
+// Places synapses into the outgoing index, in wiring order, and then makes
+// their groups. Made after FillFanOutMatrices, for one wiring pass: every
+// synapse gets its presynaptic neuron (SetWiringPre), a slot, and a type and
+// kind (setKindAndType one by one, or setAllKindsAndTypes for all at once),
+// then finish() makes the groups.
 class Wiring {
 public:
     Wiring();
-    // Stores synapse s (whose SynPre is set) in slot `slot` of its
-    // presynaptic neuron, behind the entries placed there before.
-    void place(std::uint32_t s, std::uint32_t slot);
-    // Stores synapse s in the first slot from minAxonalDelay-1 upward that
-    // has room left; returns the slot.
-    std::uint32_t placeFirstWithRoom(std::uint32_t s);
+    // Stores synapse s of row `post` in slot `slot` of its presynaptic
+    // neuron, behind the entries placed there before.
+    void place(std::uint32_t s, std::uint32_t slot, std::uint32_t post);
+    // Stores synapse s of row `post` in the first slot from
+    // minAxonalDelay-1 upward that has room left; returns the slot.
+    std::uint32_t placeFirstWithRoom(std::uint32_t s, std::uint32_t post);
+    void setKindAndType(std::uint32_t s, bool excitatory, bool inhDiv, SynapseType* type);
+    void setAllKindsAndTypes(bool excitatory, bool inhDiv, SynapseType* type);
+    // Makes one group for each slot, type and kind in use, numbered slot by
+    // slot (in each slot in the order its entries first use them), points
+    // every record at its group and makes the (untouched) room of the
+    // private traces. Every synapse must have been placed.
+    void finish();
 
 private:
     std::vector<std::uint32_t> placed_;  // entries stored per (pre, slot)
+    // Type and kind of each synapse, (type index << 8) | kind; empty while
+    // every synapse has `common_`.
+    std::vector<std::uint16_t> kindAndType_;
+    std::uint16_t common_ = 0;
 };
 
 // True when a network of `neurons` neurons can hold `slots` delay slots per

@@ -175,12 +175,16 @@ void storeAndWire(PopulationBuild& build)
     FanInCon = std::move(build.fanIn);
     inMatrix.rowStart = std::move(build.rowStart);
     inMatrix.records = std::move(build.records);
-    SynPre = std::move(build.pre);
+    MakeTraceRefs();
+    const std::vector<std::uint32_t> pre = std::move(build.pre);
     const std::vector<std::uint32_t> delay = std::move(build.delay);
 
     FanOutCon.slots = maxAxonalDelay;
     FanOutCon.counts.assign(static_cast<std::size_t>(ni) * maxAxonalDelay, 0);
-    for (std::size_t s = 0; s < SynPre.size(); ++s) ++FanOutCon(SynPre[s], delay[s] - 1);
+    for (std::size_t s = 0; s < pre.size(); ++s) {
+        SetWiringPre(static_cast<std::uint32_t>(s), pre[s]);
+        ++FanOutCon(pre[s], delay[s] - 1);
+    }
     FillFanOutMatrices();
 
     // Each neuron's population, and for every pair of populations the
@@ -208,16 +212,14 @@ void storeAndWire(PopulationBuild& build)
             const std::uint32_t first = inMatrix.rowStart[i];
             for (std::uint32_t k = 0; k < FanInCon[i]; ++k) {
                 const std::uint32_t s = first + k;
-                const std::uint32_t q = populationOf[SynPre[s]];
+                const std::uint32_t q = populationOf[pre[s]];
                 const NeuronType& preType = *Population::Member[q].neuronType;
-                wiring.place(s, delay[s] - 1);
-                DendriticSynapse& synapse = inMatrix.records[s];
-                synapse.postNeuron = i;
-                synapse.setKind(preType.isExcitatory, preType.isInhDiv);
-                synapse.setSynType(typeFrom[q]);
+                wiring.place(s, delay[s] - 1, i);
+                wiring.setKindAndType(s, preType.isExcitatory, preType.isInhDiv, typeFrom[q]);
             }
         }
     }
+    wiring.finish();
     EnsureRuleStorage();
     NumNetworkCon = static_cast<std::uint32_t>(inMatrix.records.size());
     for (Population& p : Population::Member) p.initInterneurons();

@@ -199,11 +199,11 @@ void GetConnectivity(const std::string& file)
     FanOutCon.counts.assign(static_cast<std::size_t>(ni) * maxAxonalDelay, 0);
     out << "Reading in connections" << std::endl;
     MakeSynapseRows(file);
-    SynPre = std::move(pres);
     std::uint32_t s = 0;
     for (std::uint32_t j = 0; j < ni; ++j) {
         for (std::uint32_t k = 0; k < FanInCon[j]; ++k, ++s) {
-            const std::uint32_t pre = SynPre[s];
+            const std::uint32_t pre = pres[s];
+            SetWiringPre(s, pre);
             if (hasDelays) {
                 if (delays[s] == 0)
                     ErrorExit("Axonal delay from neuron " + std::to_string(j + 1) + " to neuron " +
@@ -214,6 +214,7 @@ void GetConnectivity(const std::string& file)
             }
         }
     }
+    std::vector<std::uint32_t>().swap(pres);
 
     const float cut = SystemVar::GetFloatVar("ZeroCutOff");
     out << "Reading in weights" << std::endl;
@@ -282,7 +283,7 @@ void SaveWeights(ArgTokenList& args)
     if (comments) file << "# Fan-in synapses (pre-synaptic neuron number)\n";
     for (std::uint32_t j = 0; j < ni; ++j) {
         const std::uint32_t first = inRowIndex(j);
-        for (std::uint32_t k = 0; k < FanInCon[j]; ++k) file << SynPre[first + k] << ' ';
+        for (std::uint32_t k = 0; k < FanInCon[j]; ++k) file << SynapsePre(first + k) << ' ';
         file << "\n";
     }
     if (comments) file << "# Fan-in synaptic weights\n";

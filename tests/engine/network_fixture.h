@@ -74,14 +74,12 @@ inline void build(std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, const
     std::vector<std::uint32_t> placed(n, 0);
     for (const SynSpec& s : specs) {
         const std::uint32_t index = inRowIndex(s.post) + placed[s.post]++;
-        DendriticSynapse& syn = synapse(index);
-        syn.weight = s.weight;
-        syn.postNeuron = s.post;
-        syn.setKind(s.kind == Exc, s.kind == InhDiv);
-        syn.setSynType(s.type);
-        SynPre[index] = s.pre;
-        wiring.place(index, s.delay - 1);
+        synapse(index).weight = s.weight;
+        SetWiringPre(index, s.pre);
+        wiring.place(index, s.delay - 1, s.post);
+        wiring.setKindAndType(index, s.kind == Exc, s.kind == InhDiv, s.type);
     }
+    wiring.finish();
     EnsureRuleStorage();
 }
 

@@ -1,16 +1,21 @@
 // A deliberately naive competitive step and free-running step, written
-// straight from the description of the model with plain containers (synapse
-// records with every field, deques for the firing history, the dendritic
-// queues, the activation times and the interneuron delay lines, a full walk
-// of the network to forget activations at time 0), run beside the engine's
-// steps on random small networks for a few hundred steps with resets,
-// learning and ties. Every firing list, every threshold, every somatic
-// excitation and every synapse must agree bit for bit after every step; in
-// the free-running step also the dendritic excitation, the shunting
-// denominators, the K conductances, the Izhikevich values and the state of
-// every interneuron.
+// straight from the description of the model with plain containers (one
+// record per synapse with every field of its trace, deques for the firing
+// history, the dendritic queues, the activation times and the interneuron
+// delay lines, a full walk of the network to forget activations at time 0),
+// run beside the engine's steps on random small networks for a few hundred
+// steps with resets, learning, ties, transmission failures (drawn, and forced
+// at transmitProb 1), multapses, rules and rise lengths changed between runs.
+// Every firing list, threshold, input sum and somatic excitation and every
+// synapse (weight, trace, moving average, activation times) must agree bit
+// for bit after every step; in the free-running step also the dendritic
+// excitation, the shunting denominators, the K conductances, the Izhikevich
+// values and the state of every interneuron. The engine keeps one trace per
+// group of synapses and private traces for those that failed; the reference
+// keeps every synapse's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -154,13 +159,19 @@ struct Net {
     float activity = 0;
     bool compForce = true;
     Noise synNoise, tieNoise;
+    // Failure draws taken, and the number of the one that reads 1.0.
+    std::uint64_t drawsTaken = 0, forcedDraw = ~std::uint64_t{0};
 
     float fall(const SynapseType& T, long long i) { return i < 500 ? T.zBarFallArray[i] : 0.0f; }
 
     void deliver(Syn& s, int t)
     {
         const SynapseType& T = *s.type;
-        if (T.transmitProb <= 1.0f && synNoise.TRandDbl() >= static_cast<double>(T.transmitProb)) return;
+        if (T.transmitProb <= 1.0f) {
+            double u = synNoise.TRandDbl();
+            if (drawsTaken++ == forcedDraw) u = 1.0;
+            if (u >= static_cast<double>(T.transmitProb)) return;
+        }
         const std::uint32_t dt = static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(s.lastActivation);
         const std::uint32_t R = T.NMDArise;
         if (T.learningRule == LearningRuleType::MvgAvg) {
@@ -523,8 +534,13 @@ protected:
     // a divisive type whose driven neurons are forced, and two Izhikevich
     // types, one of them forcing; an extra feedback interneuron of twice the
     // strength and interneuron learning; dendritic and shunting inhibition.
+    //
+    // failRate, when not negative, replaces every type's failure rate (all
+    // types then draw); multapses gives a share of the synapses a twin from
+    // the same presynaptic neuron in the same slot, of the same type and
+    // kind, with a weight of its own.
     void build(int round, std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, bool ties, int onlyType,
-               std::uint32_t typeCount, bool freeRunning = false)
+               std::uint32_t typeCount, bool freeRunning = false, float failRate = -1.0f, double multapses = 0.0)
     {
         const std::string tag = (freeRunning ? "free" : "ref") + std::to_string(round);
         SynapseType* types[7] = {
@@ -544,6 +560,9 @@ protected:
                                     "default"),
         };
         for (std::uint32_t k = 4; k < typeCount; ++k) EXPECT_EQ(types[k]->fallCutOff, 500);
+        if (failRate >= 0.0f)
+            for (SynapseType* type : types) type->transmitProb = 1.0f - failRate;
+        roundTypes.assign(types, types + typeCount);
         NeuronType& typeA = NeuronType::addMember(tag + "A", true, false, ThresholdType::Simple);
         typeA.params["ExtExc"] = "0.3";
         typeA.params["yDecay"] = "0.5";
@@ -630,6 +649,10 @@ protected:
                 s.kind = u < 0.8 ? testnet::Exc : (u < 0.9 ? testnet::InhDiv : testnet::InhSub);
                 s.type = types[ties ? 0 : (onlyType >= 0 ? static_cast<std::uint32_t>(onlyType) : below(typeCount))];
                 specs.push_back(s);
+                if (uniform() < multapses) {
+                    s.weight = static_cast<float>(uniform());
+                    specs.push_back(s);
+                }
             }
         }
         testnet::build(n, minD, maxD, specs);
@@ -647,10 +670,8 @@ protected:
         // The reference's outgoing index in the engine's wiring order.
         for (std::uint32_t pre = 0; pre < n; ++pre)
             for (std::uint32_t b = minD - 1; b < maxD; ++b)
-                for (std::uint32_t index : outSlot(pre, b)) {
-                    std::uint32_t post = synapse(index).postNeuron;
-                    net.outMatrix[pre][b].push_back(&net.inMatrix[post][index - inRowIndex(post)]);
-                }
+                for (const OutEntry& e : outSlot(pre, b))
+                    net.outMatrix[pre][b].push_back(&net.inMatrix[e.post()][e.synapse - inRowIndex(e.post())]);
 
         for (const Population& pop : Population::Member) {
             const NeuronType& t = *pop.neuronType;
@@ -698,15 +719,53 @@ protected:
         net.deltaT = SystemVar::GetFloatVar("deltaT"), net.izhThresh = SystemVar::GetFloatVar("IzhTimeThresh");
         net.activity = activity;
         ProgramState::Current->areSeedsSet = true;
+        DendriticSynapse::SynNoise.Reset(static_cast<unsigned long>(7000 + round), 't');
+        ProgramState::Current->TieNoise.Reset(static_cast<unsigned long>(9000 + round), 't');
         net.synNoise = DendriticSynapse::SynNoise;
         net.tieNoise = ProgramState::Current->TieNoise;
+        drawBase = FailureDrawsTaken;
+        ForcedFailureDraw = NoForcedFailure;
     }
 
-    // The same reset on both sides: the engine side marks every synapse as
-    // not activated by walking the records itself, as a reset does.
+    // The types of the round's network.
+    std::vector<SynapseType*> roundTypes;
+    // FailureDrawsTaken when the round's network was built: the engine's
+    // draw k is the reference's draw k - drawBase.
+    std::uint64_t drawBase = 0;
+
+    // Forces the failure draw `ahead` draws from now on both sides.
+    void forceFailureIn(std::uint64_t ahead)
+    {
+        ForcedFailureDraw = FailureDrawsTaken + ahead;
+        net.forcedDraw = ForcedFailureDraw - drawBase;
+    }
+
+    // Every type of the round gets the next learning rule and a new rise
+    // length; the step parameters are read again. Lists of activation times
+    // that the engine starts now begin empty, as the reference's then do.
+    void switchRules(StepParams& params)
+    {
+        static const LearningRuleType order[] = {LearningRuleType::PostSyn, LearningRuleType::MvgAvg,
+                                                 LearningRuleType::PostSynB, LearningRuleType::MultiActPostSyn};
+        for (SynapseType* type : roundTypes) {
+            std::size_t k = 0;
+            while (k < 4 && order[k] != type->learningRule) ++k;
+            type->learningRule = order[(k + 1) % 4];
+            type->NMDArise = 1 + below(6);
+            type->setAlphaDecay();
+        }
+        const bool hadTimes = ActivationTimes.enabled();
+        params = BuildStepParams();
+        if (!hadTimes && ActivationTimes.enabled())
+            for (auto& row : net.inMatrix)
+                for (ref::Syn& syn : row) syn.activationTimes.clear();
+    }
+
+    // The same reset on both sides, with up to three steps of reset activity
+    // (none at all in one of four).
     void reset(const StepParams& params)
     {
-        std::vector<std::vector<std::uint32_t>> patterns(1 + below(3));
+        std::vector<std::vector<std::uint32_t>> patterns(below(4) == 0 ? 0 : 1 + below(3));
         for (auto& pattern : patterns) {
             std::vector<char> on(ni, 0);
             for (std::uint32_t k = below(ni / 4 + 1); k > 0; --k) on[below(ni)] = 1;
@@ -719,8 +778,7 @@ protected:
         somaExc.assign(ni, 0.0f);
         VarKConductanceArray.assign(ni, 0.0f);
         timeStep = 0;
-        for (DendriticSynapse& syn : inMatrix.records) syn.lastActivation = DendriticSynapse::NoActivation;
-        if (ActivationTimes.enabled()) ActivationTimes.enable(inMatrix.records.size());
+        ForgetAllActivations();
         resetDendriticQueues();
         for (Population& pop : Population::Member) {
             for (Interneuron& in : pop.fbInterneurons) in.restart();
@@ -759,6 +817,9 @@ protected:
         ASSERT_EQ(std::bit_cast<std::uint32_t>(Threshold), std::bit_cast<std::uint32_t>(net.Threshold));
         ASSERT_EQ(SystemVar::GetIntVar("NumTiesPicked"), net.tiesPicked);
         for (std::uint32_t i = 0; i < ni; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(sumwz[i]), std::bit_cast<std::uint32_t>(net.sumwz[i])) << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(sumwz_inhdiv[i]), std::bit_cast<std::uint32_t>(net.inhdiv[i])) << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(sumwz_inhsub[i]), std::bit_cast<std::uint32_t>(net.inhsub[i])) << i;
             ASSERT_EQ(zi[i], net.zi[i]) << "neuron " << i;
             ASSERT_EQ(std::bit_cast<std::uint32_t>(somaExc[i]), std::bit_cast<std::uint32_t>(net.somaExc[i]))
                 << "neuron " << i;
@@ -793,10 +854,22 @@ protected:
         }
         for (std::uint32_t post = 0; post < ni; ++post) {
             for (std::uint32_t k = 0; k < FanInCon[post]; ++k) {
-                const DendriticSynapse& a = synapse(inRowIndex(post) + k);
+                const std::uint32_t s = inRowIndex(post) + k;
+                const SynapseTrace& a = synapseTrace(s);
                 const ref::Syn& b = net.inMatrix[post][k];
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(a.weight), std::bit_cast<std::uint32_t>(b.weight))
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(synapse(s).weight), std::bit_cast<std::uint32_t>(b.weight))
                     << "synapse " << post << "/" << k;
+                ASSERT_EQ(SynapsePre(s), b.pre) << "synapse " << post << "/" << k;
+                ASSERT_EQ(&SynapseTypeOf(s), b.type) << "synapse " << post << "/" << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
+                    << "synapse " << post << "/" << k;
+                if (ActivationTimes.enabled()) {
+                    const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.traceRefs[s].group();
+                    const auto times = ActivationTimes.times(list);
+                    ASSERT_TRUE(
+                        std::equal(times.begin(), times.end(), b.activationTimes.begin(), b.activationTimes.end()))
+                        << "synapse " << post << "/" << k;
+                }
                 ASSERT_EQ(a.lastActivation, b.lastActivation) << "synapse " << post << "/" << k;
                 ASSERT_EQ(a.zBarLevel, b.zBarLevel) << "synapse " << post << "/" << k;
                 ASSERT_EQ(a.riseEnd, b.riseEnd) << "synapse " << post << "/" << k;
@@ -810,39 +883,85 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
 {
     // Trials of `trial` steps, each begun by a reset, with learning from
     // step `modFrom` of the trial on; the long trial lets activation times
-    // age past the decay table.
+    // age past the decay table. The rounds take turns with the three ways
+    // of finding a group's rule values, and every other one runs the
+    // learning rows without their vector form.
     const struct {
         std::uint32_t n, minD, maxD;
         bool ties;
-        int onlyType;  // a PostSyn type: the rows in blocks of one type (-1: types mixed)
+        int onlyType;  // one type for every synapse (-1: types mixed, several in one slot)
         std::uint32_t typeCount;
         int steps, trial, modFrom;
+        float failRate;       // every type's failure rate (-1: the types' own, some of which never draw)
+        double multapses;     // share of synapses with a twin
+        std::uint64_t force;  // a forced failure every so many draws (0: none)
+        int switchAt;         // the step at which rules and rise lengths change (-1: never)
     } rounds[] = {
-        {40, 1, 1, false, -1, 4, 300, 70, 0}, {120, 1, 3, false, -1, 4, 300, 70, 2},
-        {60, 2, 3, false, -1, 4, 300, 50, 0}, {90, 1, 2, true, -1, 4, 300, 70, 1},
-        {30, 1, 1, true, -1, 4, 200, 40, 0},  {40, 1, 2, false, -1, 4, 700, 700, 0},
-        {150, 1, 1, false, 0, 4, 300, 70, 0},
+        {40, 1, 1, false, -1, 4, 300, 70, 0, -1, 0.1, 0, -1},
+        {120, 1, 3, false, -1, 4, 300, 70, 2, -1, 0, 0, -1},
+        {60, 2, 3, false, -1, 4, 300, 50, 0, -1, 0.2, 0, -1},
+        {90, 1, 2, true, -1, 4, 300, 70, 1, -1, 0, 0, -1},
+        {30, 1, 1, true, -1, 4, 200, 40, 0, -1, 0, 0, -1},
+        {40, 1, 2, false, -1, 4, 700, 700, 0, -1, 0.1, 0, -1},
+        {150, 1, 1, false, 0, 4, 300, 70, 0, -1, 0, 0, -1},
         // Slowly decaying types, trials short enough that the windows and
         // times of one trial are still open at the start of the next.
-        {80, 1, 2, false, -1, 7, 400, 25, 0}, {150, 1, 1, false, 4, 7, 400, 25, 0},
-        {150, 1, 1, false, 3, 7, 400, 30, 0},
+        {80, 1, 2, false, -1, 7, 400, 25, 0, -1, 0.1, 0, -1},
+        {150, 1, 1, false, 4, 7, 400, 25, 0, -1, 0, 0, -1},
+        {150, 1, 1, false, 3, 7, 400, 30, 0, -1, 0, 0, -1},
+        // No failures but forced ones: synapses leave their groups one by one.
+        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.0f, 0.2, 300, -1},
+        {100, 1, 1, false, 5, 7, 300, 30, 0, 0.0f, 0.2, 150, -1},
+        {60, 1, 2, false, 6, 7, 300, 30, 0, 0.0f, 0.2, 100, 120},
+        // A real failure rate for every type: nearly every synapse leaves.
+        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.3f, 0.2, 0, 200},
+        {60, 1, 2, false, 0, 4, 400, 100, 0, 0.3f, 0.1, 0, -1},
+        {60, 1, 1, false, 2, 4, 300, 30, 0, 0.3f, 0.1, 0, -1},
+        // Rules switched after the network was built (to MultiActPostSyn too).
+        {80, 1, 2, false, 0, 4, 400, 50, 0, 0.0f, 0.1, 200, 130},
+        {60, 1, 3, false, -1, 4, 400, 40, 0, -1, 0.1, 0, 90},
     };
-    int round = 0;
+    const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
+    int round = 0, tieRounds = 0;
     for (const auto& r : rounds) {
-        build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount);
-        const StepParams params = BuildStepParams();
+        ModificationPath = paths[(round / 2) % 3];
+        VectorRows = round % 2 == 0;
+        build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount, false, r.failRate, r.multapses);
+        StepParams params = BuildStepParams();
+        std::uint64_t forcedPassed = 0;
         for (int step = 0; step < r.steps; ++step) {
+            if (step == r.switchAt) switchRules(params);
+            if (r.force != 0 && (ForcedFailureDraw == NoForcedFailure || ForcedFailureDraw < FailureDrawsTaken)) {
+                forcedPassed += ForcedFailureDraw != NoForcedFailure;
+                forceFailureIn(1 + below(static_cast<std::uint32_t>(r.force)));
+            }
             if (step % r.trial == 0) reset(params);
             const xInput input = randomInput();
             const bool synMod = step % r.trial >= r.modFrom;
             CompPresent(params, input, synMod);
             net.compPresent(input, synMod);
             compare(round, step);
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure()) break;
         }
-        EXPECT_GT(net.tiesPicked, r.ties ? 0 : -1);
+        ForcedFailureDraw = NoForcedFailure;
+        ModificationPath = LearningPath::Auto;
+        VectorRows = true;
+        if (HasFatalFailure()) return;
+        // A round built for ties must have met some; a round with forced or
+        // drawn failures must have sent synapses out of their groups.
+        if (r.ties) {
+            ++tieRounds;
+            EXPECT_GT(net.tiesPicked, 0) << "round " << round;
+        }
+        if (r.force != 0) {
+            EXPECT_GT(forcedPassed, 2u) << "round " << round;
+        }
+        if (r.force != 0 || r.failRate > 0.0f) {
+            EXPECT_GT(NumPrivateSynapses, 0u) << "round " << round;
+        }
         ++round;
     }
+    EXPECT_GT(tieRounds, 0);
 }
 
 // The free-running step beside the reference in the same way, with
@@ -855,20 +974,24 @@ TEST_F(ReferenceStep, FreeRunningStepMatchesBitForBit)
         int onlyType;
         std::uint32_t typeCount;
         int steps, trial, modFrom;
+        float failRate;
+        double multapses;
+        int switchAt;
     } rounds[] = {
-        {60, 1, 2, -1, 7, 300, 60, 1},
-        {90, 1, 1, -1, 4, 300, 40, 0},
-        {45, 2, 3, -1, 7, 300, 30, 2},
-        {120, 1, 1, 4, 7, 300, 50, 0},
+        {60, 1, 2, -1, 7, 300, 60, 1, -1, 0.1, -1},
+        {90, 1, 1, -1, 4, 300, 40, 0, 0.3f, 0, -1},
+        {45, 2, 3, -1, 7, 300, 30, 2, 0.0f, 0.2, 150},
+        {120, 1, 1, 4, 7, 300, 50, 0, -1, 0.1, -1},
     };
     const float K0Soma0 = K0Soma, KFBSoma0 = KFBSoma, KFFSoma0 = KFFSoma;
     int round = 0;
     std::size_t fired = 0;
     for (const auto& r : rounds) {
-        build(round, r.n, r.minD, r.maxD, false, r.onlyType, r.typeCount, true);
-        const StepParams params = BuildStepParams();
+        build(round, r.n, r.minD, r.maxD, false, r.onlyType, r.typeCount, true, r.failRate, r.multapses);
+        StepParams params = BuildStepParams();
         Matrix V, U;
         for (int step = 0; step < r.steps; ++step) {
+            if (step == r.switchAt) switchRules(params);
             if (step % r.trial == 0) reset(params);
             const xInput input = randomInput();
             const bool synMod = step % r.trial >= r.modFrom;

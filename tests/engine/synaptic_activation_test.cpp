@@ -5,6 +5,7 @@
 // each learning rule with its decay branch.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -52,7 +53,7 @@ TEST_F(SynapticStage, RiseWindowsAndGaps)
 {
     SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f, 2.0f);
     make(2, {{0, 1, 1, 0.25f, Exc, type}});
-    DendriticSynapse& s = synapse(0);
+    SynapseTrace& s = synapseTrace(0);
     s.zBarLevel = 700;  // left from before the reset
     s.riseEnd = 55;
     s.riseStart = 44;
@@ -87,32 +88,31 @@ TEST_F(SynapticStage, LevelIsClampedForGrowingTraces)
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
     deliverAt(1, {0});
     deliverAt(2, {0});  // a gap of R: fall(0) = 1
-    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+    EXPECT_EQ(synapseTrace(0).zBarLevel, 1000);
     deliverAt(400, {0});  // fall(397) = 1.5^397, beyond the range of int when multiplied
-    EXPECT_EQ(synapse(0).zBarLevel, 1000);
+    EXPECT_EQ(synapseTrace(0).zBarLevel, 1000);
 }
 
 TEST_F(SynapticStage, MovingAverage)
 {
     SynapseType* type = synapseType(LearningRuleType::MvgAvg, 0.0f, 2, 0.99f);
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
-    ASSERT_EQ(SynMvgAvg.size(), 1u);
     const float c = 1.0f - 0.99f;
     const float* fall = type->zBarFallArray;
     float m = c;  // none since the reset (dt > 499): 1 - alpha
     deliverAt(10, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + 1.0f * m;  // dt 1 < R: (1 - alpha) + rise(0, 2) x mvg
     deliverAt(11, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + fall[8] * m;  // dt 9 >= R: (1 - alpha) + fall(dt - R + 1) x mvg
     deliverAt(20, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     m = c + fall[498] * m;  // dt 499
     deliverAt(519, {0});
-    EXPECT_EQ(SynMvgAvg[0], m);
+    EXPECT_EQ(synapseMvgAvg(0), m);
     deliverAt(1019, {0});  // dt 500 > 499: restarts
-    EXPECT_EQ(SynMvgAvg[0], c);
+    EXPECT_EQ(synapseMvgAvg(0), c);
 }
 
 TEST_F(SynapticStage, TransmissionDrawsAndFailures)
@@ -132,9 +132,42 @@ TEST_F(SynapticStage, TransmissionDrawsAndFailures)
     EXPECT_EQ(sumwz[1], 0.5f);
     EXPECT_EQ(sumwz[2], 0.0f);  // a failed delivery changes nothing at all
     EXPECT_EQ(sumwz[3], 0.5f);
-    EXPECT_EQ(synapse(inRowIndex(1)).lastActivation, 3);
-    EXPECT_EQ(synapse(inRowIndex(2)).lastActivation, DendriticSynapse::NoActivation);
-    EXPECT_EQ(synapse(inRowIndex(3)).lastActivation, 3);
+    EXPECT_EQ(synapseTrace(inRowIndex(1)).lastActivation, 3);
+    EXPECT_EQ(synapseTrace(inRowIndex(2)).lastActivation, SynapseTrace::NoActivation);
+    EXPECT_EQ(synapseTrace(inRowIndex(3)).lastActivation, 3);
+}
+
+// Two synapses of one group (a multapse). When the draw of one fails it
+// leaves the group with a copy of the trace from before that delivery; the
+// group's trace takes the delivery of the other. A call at time 0 forgets
+// the activations made at time 0 in the copy too.
+TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
+{
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 3, 0.5f);  // tp 1: no failure but forced ones
+    make(2, {{0, 1, 1, 0.25f, Exc, type}, {0, 1, 1, 0.5f, Exc, type}});
+    ASSERT_EQ(SynGroups.size(), 1u);
+    deliverAt(0, {0});
+    EXPECT_EQ(sumwz[1], 0.75f);
+    ForcedFailureDraw = FailureDrawsTaken + 1;  // the second synapse's draw of the next delivery
+    deliverAt(1, {0});
+    ForcedFailureDraw = NoForcedFailure;
+    EXPECT_EQ(sumwz[1], 0.25f);
+    EXPECT_EQ(inMatrix.traceRefs[0].code, 0u);
+    ASSERT_TRUE(synapseIsPrivate(1));
+    EXPECT_EQ(inMatrix.traceRefs[1].group(), 0u);
+    EXPECT_EQ(SynapsePre(1), 0u);
+    EXPECT_EQ(&SynapseTypeOf(1), type);
+    const SynapseTrace& group = synapseTrace(0);
+    const SynapseTrace& own = synapseTrace(1);
+    EXPECT_EQ(group.lastActivation, 1);  // delivered again inside the rise: a window 0..3
+    EXPECT_EQ(group.riseStart, 0);
+    EXPECT_EQ(group.riseEnd, 3);
+    EXPECT_EQ(own.lastActivation, 0);  // as after the first delivery
+    EXPECT_EQ(own.riseEnd, 0);
+
+    deliverAt(0, {});
+    EXPECT_EQ(group.lastActivation, SynapseTrace::NoActivation);
+    EXPECT_EQ(own.lastActivation, SynapseTrace::NoActivation);
 }
 
 TEST_F(SynapticStage, DelaySlotsAndKinds)
@@ -190,13 +223,13 @@ TEST_F(SynapticStage, TimeZeroForgets)
     make(2, {{0, 1, 1, 1.0f, Exc, type}});
     deliverAt(0, {0});
     deliverAt(0, {0});
-    EXPECT_EQ(synapse(0).riseEnd, 0);
+    EXPECT_EQ(synapseTrace(0).riseEnd, 0);
     deliverAt(0, {});
-    EXPECT_EQ(synapse(0).lastActivation, DendriticSynapse::NoActivation);
+    EXPECT_EQ(synapseTrace(0).lastActivation, SynapseTrace::NoActivation);
     deliverAt(0, {0});
     deliverAt(1, {0});
-    EXPECT_EQ(synapse(0).riseEnd, 3);
-    EXPECT_EQ(synapse(0).riseStart, 0);
+    EXPECT_EQ(synapseTrace(0).riseEnd, 3);
+    EXPECT_EQ(synapseTrace(0).riseStart, 0);
 }
 
 // The decay branch for every rule, at and just below its bound; the rules'
@@ -239,6 +272,52 @@ TEST_F(SynapticStage, LearningRules)
     }
 }
 
+// The learning rows in their vector form against the scalar rows, on one
+// row of 20 synapses (two blocks of 8 and a tail) whose traces cover the
+// cases: in the group or private, within the rise, after it, decayed at the
+// cut-off (alpha -1: cut-off 499, where the decay table reads -1, so that
+// the decay differs from learning), never activated since the reset.
+TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
+{
+    const float mu = 0.25f;
+    std::vector<std::uint32_t> bits[2];
+    float firstWeight = 0.0f;
+    for (int vector = 0; vector < 2; ++vector) {
+        VectorRows = vector == 1;
+        SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 3, -1.0f);
+        ASSERT_EQ(type->fallCutOff, 499);
+        ASSERT_EQ(type->zBarFallArray[499], -1.0f);
+        std::vector<SynSpec> specs;
+        for (std::uint32_t k = 0; k < 20; ++k)
+            specs.push_back({k, 20, 1, 0.5f + static_cast<float>(k) / 64.0f, Exc, type});
+        make(21, specs);
+        for (std::uint32_t k = 0; k < 19; ++k) deliverAt(static_cast<std::int32_t>(2 * k), {k});
+        for (std::uint32_t k = 0; k < 19; k += 3) {
+            ForcedFailureDraw = FailureDrawsTaken;  // the one draw of this delivery
+            deliverAt(static_cast<std::int32_t>(45 + k), {k});
+            deliverAt(static_cast<std::int32_t>(46 + k), {k + 1});
+        }
+        ForcedFailureDraw = NoForcedFailure;
+        learnAt(100, 20);
+        learnAt(502, 20);
+        learnAt(503, 20);
+        for (std::uint32_t k = 0; k < 20; ++k) bits[vector].push_back(std::bit_cast<std::uint32_t>(synapse(k).weight));
+        ASSERT_TRUE(synapseIsPrivate(0));
+        firstWeight = synapse(0).weight;
+        DeAllocateMemory();
+        Population::Member.clear();
+    }
+    VectorRows = true;
+    EXPECT_EQ(bits[0], bits[1]);
+    // Synapse 0 left its group at 45 with its activation at 0: at 100 it
+    // learns fall(97) = -1, then decays twice.
+    float w = 0.5f;
+    w = w + mu * (-1.0f - w);
+    w = w - mu * w;
+    w = w - mu * w;
+    EXPECT_EQ(firstWeight, w);
+}
+
 // MultiActPostSyn: one update per stored activation time, oldest first; the
 // times older than the cut-off were dropped at the last delivery.
 TEST_F(SynapticStage, MultipleActivations)
@@ -266,11 +345,11 @@ TEST_F(SynapticStage, StaleRiseWindowAfterReset)
     SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 20, 0.99f);
     ASSERT_EQ(type->fallCutOff, 500);
     make(2, {{0, 1, 1, 0.5f, Exc, type}});
-    DendriticSynapse& s = synapse(0);
+    SynapseTrace& s = synapseTrace(0);
     s.riseStart = 45;
     s.riseEnd = 50;
     learnAt(3, 1);  // dt = 504, dt - R = 484 < 500: fall(484)
-    EXPECT_EQ(s.weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
+    EXPECT_EQ(synapse(0).weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ struct Snapshot {
 };
 Snapshot snapshot()
 {
-    Snapshot s{SynPre, {}, placement().delay};
+    Snapshot s{{}, {}, placement().delay};
+    for (std::uint32_t k = 0; k < NumNetworkCon; ++k) s.pre.push_back(SynapsePre(k));
     for (const DendriticSynapse& syn : inMatrix.records) s.weight.push_back(syn.weight);
     return s;
 }
@@ -82,10 +83,9 @@ TEST_F(CreateNetworkTest, RandomConnectivityInvariants)
         std::set<std::uint32_t> pres;
         for (std::uint32_t k = 0; k < FanInCon[post]; ++k) {
             const std::uint32_t s = inRowIndex(post) + k;
-            EXPECT_EQ(inMatrix.records[s].postNeuron, post);
             EXPECT_EQ(inMatrix.records[s].weight, 0.4f);
-            EXPECT_NE(SynPre[s], post);
-            pres.insert(SynPre[s]);
+            EXPECT_NE(SynapsePre(s), post);
+            pres.insert(SynapsePre(s));
             EXPECT_EQ(p.copies[s], 1);
         }
         EXPECT_EQ(pres.size(), 12u);
@@ -98,7 +98,7 @@ TEST_F(CreateNetworkTest, RandomConnectivityInvariants)
         EXPECT_EQ(outSlot(pre, 2).size(), FanOutCon(pre, 2));
         std::vector<std::uint32_t> mine;
         for (std::uint32_t s = 0; s < NumNetworkCon; ++s)
-            if (SynPre[s] == pre) mine.push_back(s);
+            if (SynapsePre(s) == pre) mine.push_back(s);
         const std::uint32_t shortCount = std::min<std::uint32_t>(7, static_cast<std::uint32_t>(mine.size()));
         EXPECT_EQ(FanOutCon(pre, 1), shortCount);
         for (std::size_t k = 0; k < mine.size(); ++k) EXPECT_EQ(p.delay[mine[k]], k < shortCount ? 2u : 3u);
@@ -129,7 +129,7 @@ TEST_F(CreateNetworkTest, NormalWeightsStayInRangeAndSelfConnectionsMayAppear)
     EXPECT_EQ(NumNetworkCon, 1600u);
     for (std::uint32_t post = 0; post < ni; ++post) {
         std::set<std::uint32_t> pres;
-        for (std::uint32_t k = 0; k < FanInCon[post]; ++k) pres.insert(SynPre[inRowIndex(post) + k]);
+        for (std::uint32_t k = 0; k < FanInCon[post]; ++k) pres.insert(SynapsePre(inRowIndex(post) + k));
         EXPECT_EQ(pres.size(), 40u);
     }
     for (const DendriticSynapse& s : inMatrix.records) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "model/synapse_type.h"
 #include "network/dendritic_synapse.h"
 #include "network/network_state.h"
 #include "store/network_globals.h"
@@ -78,17 +79,83 @@ TEST(NetworkState, NewSynapsesCarryTheConstructionValues)
     EXPECT_EQ(inRow(0).size(), 2u);
     EXPECT_TRUE(inRow(1).empty());
     EXPECT_EQ(inRowIndex(2), 2u);
-    for (const DendriticSynapse& s : inMatrix.records) {
-        EXPECT_EQ(s.lastActivation, -501);
-        EXPECT_EQ(s.weight, 0.0f);
-        EXPECT_EQ(s.zBarLevel, 0);
-        EXPECT_EQ(s.riseEnd, 0);
-        EXPECT_TRUE(s.isExcitatory());
-        EXPECT_FALSE(s.isInhDiv());
+    for (const DendriticSynapse& s : inMatrix.records) EXPECT_EQ(s.weight, 0.0f);
+    const std::uint32_t pres[] = {1, 2, 2};
+    for (std::uint32_t s = 0; s < 3; ++s) ++FanOutCon(pres[s], 0), SetWiringPre(s, pres[s]);
+    FillFanOutMatrices();
+    Wiring wiring;
+    wiring.setAllKindsAndTypes(true, false, &SynapseType::find("default"));
+    for (std::uint32_t s = 0; s < 3; ++s) wiring.place(s, 0, s < 2 ? 0 : 2);
+    wiring.finish();
+    // A trace per presynaptic neuron, with the construction values.
+    EXPECT_EQ(SynGroups.size(), 2u);
+    for (const SynapseGroup& x : SynGroups) {
+        EXPECT_EQ(x.trace.lastActivation, -501);
+        EXPECT_EQ(x.trace.zBarLevel, 0);
+        EXPECT_EQ(x.trace.riseEnd, 0);
+        EXPECT_EQ(x.trace.riseStart, 0);
+        EXPECT_EQ(x.mvgAvg, 0.0f);
+        EXPECT_TRUE(x.isExcitatory());
+        EXPECT_FALSE(x.isInhDiv());
+        EXPECT_EQ(&x.synType(), &SynapseType::find("default"));
     }
-    // Rule storage exists only for the rules of the network's types.
-    EXPECT_TRUE(SynMvgAvg.empty());
+    EXPECT_EQ(PrivateTraces.size(), 3u);
+    EXPECT_EQ(NumPrivateSynapses, 0u);
+    for (std::uint32_t s = 0; s < 3; ++s) EXPECT_EQ(SynapsePre(s), pres[s]);
+    // Activation-time lists exist only for the rules of the network's types.
     EXPECT_FALSE(ActivationTimes.enabled());
+}
+
+// The groups: one per slot, type and kind in use, numbered slot by slot and
+// within a slot in the order its entries first use them; multapses (one
+// presynaptic neuron twice in a row) share their group.
+TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
+{
+    allocate(3, 1, 2);
+    FanInCon = {4, 2, 1};
+    MakeSynapseRows("test");
+    SynapseType* a = &SynapseType::find("default");
+    SynapseType* b =
+        &SynapseType::addMember("wiringB", LearningRuleType::MvgAvg, 0.1f, 2, 0.5f, 1.0f, 0.0f, "default", "default");
+    const struct {
+        std::uint32_t pre, post, slot;
+        bool exc, div;
+        SynapseType* type;
+        std::uint32_t group;
+    } synapses[] = {
+        {2, 0, 0, true, false, a, 1}, {2, 0, 0, true, false, a, 1},  // a multapse
+        {2, 0, 0, false, true, a, 2}, {1, 0, 1, true, false, a, 0},  {2, 1, 0, true, false, b, 3},
+        {2, 1, 1, true, false, a, 5}, {2, 2, 0, false, false, a, 4},
+    };
+    for (std::uint32_t s = 0; s < 7; ++s)
+        ++FanOutCon(synapses[s].pre, synapses[s].slot), SetWiringPre(s, synapses[s].pre);
+    FillFanOutMatrices();
+    Wiring wiring;
+    for (std::uint32_t s = 0; s < 7; ++s) {
+        const auto& x = synapses[s];
+        wiring.place(s, x.slot, x.post);
+        wiring.setKindAndType(s, x.exc, x.div, x.type);
+    }
+    wiring.finish();
+    ASSERT_EQ(SynGroups.size(), 6u);
+    for (std::uint32_t s = 0; s < 7; ++s) {
+        const auto& x = synapses[s];
+        EXPECT_EQ(inMatrix.traceRefs[s].code, x.group) << s;
+        const SynapseGroup& t = synapseGroup(s);
+        EXPECT_EQ(t.pre, x.pre) << s;
+        EXPECT_EQ(t.isExcitatory(), x.exc) << s;
+        EXPECT_EQ(t.isInhDiv(), x.div) << s;
+        EXPECT_EQ(&t.synType(), x.type) << s;
+    }
+    EXPECT_EQ(outMatrix.groupStart[1 * 2 + 1], 0u);
+    EXPECT_EQ(outMatrix.groupStart[2 * 2 + 0], 1u);
+    EXPECT_EQ(outMatrix.groupStart[2 * 2 + 1], 5u);
+    EXPECT_EQ(outMatrix.groupStart[3 * 2], 6u);
+    // The entries hold their posts, in wiring order.
+    const auto slot = outSlot(2, 0);
+    std::vector<std::uint32_t> posts;
+    for (const OutEntry& e : slot) posts.push_back(e.post());
+    EXPECT_EQ(posts, (Indices{0, 0, 0, 1, 2}));
 }
 
 TEST(NetworkState, QuotaWalkSplitsByDelay)
@@ -122,7 +189,8 @@ TEST(NetworkState, WiringTakesTheFirstSlotWithRoomInWiringOrder)
     allocate(3, 1, 2);
     FanInCon = {2, 2, 1};
     MakeSynapseRows("test");
-    SynPre = {1, 2, 0, 2, 2};
+    const std::uint32_t pres[] = {1, 2, 0, 2, 2};
+    for (std::uint32_t s = 0; s < 5; ++s) SetWiringPre(s, pres[s]);
     // Counts made in any order: neuron 2 has two synapses of delay 1 and one
     // of delay 2; neuron 0 one of delay 2.
     FanOutCon(2, 0) = 2;
@@ -132,7 +200,7 @@ TEST(NetworkState, WiringTakesTheFirstSlotWithRoomInWiringOrder)
     FillFanOutMatrices();
     Wiring wiring;
     std::vector<std::uint32_t> slots;
-    for (std::uint32_t s = 0; s < 5; ++s) slots.push_back(wiring.placeFirstWithRoom(s));
+    for (std::uint32_t s = 0; s < 5; ++s) slots.push_back(wiring.placeFirstWithRoom(s, s / 2));
     EXPECT_EQ(slots, (Indices{0, 0, 1, 0, 1}));
     EXPECT_EQ(slotOf(2, 0), (Indices{1, 3}));
     EXPECT_EQ(slotOf(2, 1), (Indices{4}));
@@ -147,12 +215,12 @@ TEST(NetworkState, WiringWithKnownDelaysAndEmptyLowSlots)
     allocate(2, 2, 3);
     FanInCon = {3, 1};
     MakeSynapseRows("test");
-    SynPre = {1, 1, 0, 1};
+    const std::uint32_t pres[] = {1, 1, 0, 1};
     const std::uint32_t delay[] = {3, 2, 2, 3};
-    for (std::uint32_t s = 0; s < 4; ++s) ++FanOutCon(SynPre[s], delay[s] - 1);
+    for (std::uint32_t s = 0; s < 4; ++s) ++FanOutCon(pres[s], delay[s] - 1), SetWiringPre(s, pres[s]);
     FillFanOutMatrices();
     Wiring wiring;
-    for (std::uint32_t s = 0; s < 4; ++s) wiring.place(s, delay[s] - 1);
+    for (std::uint32_t s = 0; s < 4; ++s) wiring.place(s, delay[s] - 1, s < 3 ? 0 : 1);
     EXPECT_TRUE(slotOf(1, 0).empty());
     EXPECT_EQ(slotOf(1, 1), (Indices{1}));
     EXPECT_EQ(slotOf(1, 2), (Indices{0, 3}));
@@ -232,11 +300,18 @@ TEST(ActivationTimeLists, BehaveLikeDequesUnderPushAndPop)
 {
     constexpr std::size_t N = 40;
     ActivationTimeLists lists;
-    lists.enable(N);
+    lists.enable(2 * N);  // the second half for copies
     std::vector<std::deque<std::uint32_t>> ref(N);
     std::mt19937 gen(7);
     for (int step = 0; step < 20000; ++step) {
-        const std::size_t s = gen() % N;
+        // Now and then a new list copies one of the others (a synapse
+        // leaving its group).
+        if (gen() % 500 == 0 && ref.size() < 2 * N) {
+            const std::size_t from = gen() % ref.size();
+            lists.copyInto(ref.size(), from);
+            ref.push_back(ref[from]);
+        }
+        const std::size_t s = gen() % ref.size();
         // Synapse 0 only grows, to walk its block through several sizes.
         if (s == 0 || gen() % 3 != 0) {
             const std::uint32_t t = gen();
@@ -248,7 +323,9 @@ TEST(ActivationTimeLists, BehaveLikeDequesUnderPushAndPop)
             ref[s].pop_front();
         }
     }
-    for (std::size_t s = 0; s < N; ++s) {
+    ASSERT_GT(ref.size(), N);
+    ref.resize(2 * N);
+    for (std::size_t s = 0; s < ref.size(); ++s) {
         ASSERT_EQ(lists.size(s), ref[s].size());
         const auto times = lists.times(s);
         EXPECT_TRUE(std::equal(times.begin(), times.end(), ref[s].begin()));

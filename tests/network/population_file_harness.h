@@ -129,7 +129,7 @@ inline bool unchanged()
         return false;
     for (std::uint32_t f : FanInCon)
         if (f != 0) return false;
-    return inMatrix.records.empty() && SynPre.empty() && NumNetworkCon == 0 && minAxonalDelay == 1 &&
+    return inMatrix.records.empty() && SynGroups.empty() && NumNetworkCon == 0 && minAxonalDelay == 1 &&
            maxAxonalDelay == 1;
 }
 
@@ -149,19 +149,30 @@ inline std::string checkBuilt()
 
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < ni; ++i) total += FanInCon[i];
-    if (total != NumNetworkCon || total != inMatrix.records.size() || total != SynPre.size())
+    if (total != NumNetworkCon || total != inMatrix.records.size())
         return "synapse count differs from the sum of the fan-ins";
     if (minAxonalDelay < 1 || minAxonalDelay > maxAxonalDelay) return "bad delay range";
 
     std::vector<int> placed(NumNetworkCon, 0);
+    std::vector<std::uint32_t> postOf(NumNetworkCon, 0);
     for (std::uint32_t pre = 0; pre < ni; ++pre)
         for (std::uint32_t d = 1; d <= maxAxonalDelay; ++d) {
             const auto slot = outSlot(pre, d - 1);
             if (d < minAxonalDelay && !slot.empty()) return "synapse below the shortest delay";
             if (slot.size() != FanOutCon(pre, d - 1) && d >= minAxonalDelay) return "slot size differs from its count";
-            for (std::uint32_t s : slot) {
+            for (const OutEntry& e : slot) {
+                const std::uint32_t s = e.synapse;
                 if (s >= NumNetworkCon) return "slot entry beyond the synapses";
-                if (SynPre[s] != pre) return "synapse in the slot of another neuron";
+                if (synapseIsPrivate(s) || inMatrix.traceRefs[s].code >= SynGroups.size())
+                    return "synapse outside the groups";
+                const bool first = inMatrix.traceRefs[s].code == outMatrix.groupStart[pre * outMatrix.slots + d - 1];
+                if (((e.word & OutEntry::OtherGroupFlag) == 0) != first) return "entry marks the wrong group";
+                if (SynapsePre(s) != pre) return "synapse in the slot of another neuron";
+                const std::uint32_t g = inMatrix.traceRefs[s].code;
+                if (g < outMatrix.groupStart[pre * outMatrix.slots + d - 1] ||
+                    g >= outMatrix.groupStart[pre * outMatrix.slots + d])
+                    return "synapse in a group of another slot";
+                postOf[s] = e.post();
                 ++placed[s];
             }
         }
@@ -175,13 +186,14 @@ inline std::string checkBuilt()
     };
     for (std::uint32_t post = 0; post < ni; ++post)
         for (const DendriticSynapse& synapse : inRow(post)) {
-            if (synapse.postNeuron != post) return "synapse in the row of another neuron";
             const std::uint32_t s = static_cast<std::uint32_t>(&synapse - inMatrix.records.data());
-            const NeuronType& preType = *owner[SynPre[s]]->neuronType;
-            if (synapse.isExcitatory() != preType.isExcitatory || synapse.isInhDiv() != preType.isInhDiv)
+            if (postOf[s] != post) return "synapse in the row of another neuron";
+            const SynapseGroup& trace = synapseGroup(s);
+            const NeuronType& preType = *owner[trace.pre]->neuronType;
+            if (trace.isExcitatory() != preType.isExcitatory || trace.isInhDiv() != preType.isInhDiv)
                 return "synapse kind differs from its presynaptic type";
             const std::string want = declared(preType.name, owner[post]->neuronType->name);
-            const SynapseType& type = synapse.synType();
+            const SynapseType& type = trace.synType();
             if (!want.empty() && &type != &SynapseType::Member.at(want)) return "declared synapse type not used";
             if (want.empty() && &type != &SynapseType::Member.at("default")) return "default synapse type not used";
         }

@@ -280,10 +280,9 @@ TEST_F(PopulationFileTest, TheExampleBuildsThreeSynapses)
     for (std::uint32_t post = 0; post < 2; ++post)
         for (std::uint32_t k = 0; k < FanInCon[post]; ++k) {
             const std::uint32_t s = inRowIndex(post) + k;
-            pres.push_back(SynPre[s]);
+            pres.push_back(SynapsePre(s));
             weights.push_back(synapse(s).weight);
             delays.push_back(delayOf(s));
-            EXPECT_EQ(synapse(s).postNeuron, post);
         }
     EXPECT_EQ(pres, (std::vector<std::uint32_t>{1, 0, 0}));
     EXPECT_EQ(weights, (std::vector<float>{0.5f, 0.25f, 1.0f}));
@@ -341,10 +340,10 @@ TEST_F(PopulationFileTest, SynapsesTakeKindAndTypeFromThePopulationsHoldingTheir
             const Expected& e = expected[k];
             const std::uint32_t s = inRowIndex(post) + j;
             EXPECT_EQ(post, e.post) << k;
-            EXPECT_EQ(SynPre[s], e.pre) << k;
-            EXPECT_EQ(synapse(s).isExcitatory(), e.excitatory) << k;
-            EXPECT_EQ(synapse(s).isInhDiv(), e.inhDiv) << k;
-            EXPECT_EQ(&synapse(s).synType(), &SynapseType::Member.at(e.synType)) << k;
+            EXPECT_EQ(SynapsePre(s), e.pre) << k;
+            EXPECT_EQ(synapseGroup(s).isExcitatory(), e.excitatory) << k;
+            EXPECT_EQ(synapseGroup(s).isInhDiv(), e.inhDiv) << k;
+            EXPECT_EQ(&SynapseTypeOf(s), &SynapseType::Member.at(e.synType)) << k;
             EXPECT_EQ(delayOf(s), e.delay) << k;
         }
     EXPECT_EQ(k, std::size(expected));
