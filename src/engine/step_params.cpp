@@ -7,6 +7,7 @@
 #include "engine/synapse_memory.h"
 #include "model/izhikevich.h"
 #include "network/dendritic_synapse.h"
+#include "random/word_block.h"
 #include "store/network_globals.h"
 #include "store/system_var.h"
 
@@ -72,6 +73,7 @@ SynapseStepParams synapseParams(const SynapseType& type)
     s.Ksyn = type.Ksyn;
     s.transmitProb = static_cast<double>(type.transmitProb);
     s.draws = type.transmitProb <= 1.0f;
+    s.failureWord = FailureWord(s.transmitProb);
     s.R = type.NMDArise;
     s.fallCutOff = type.fallCutOff;
     return s;

@@ -24,6 +24,9 @@ struct SynapseStepParams {
     float Ksyn = 1.0f;
     double transmitProb = 1.0;   // deliveries fail when a draw is at least this
     bool draws = true;           // transmitProb <= 1: one draw per delivery
+    // The smallest generator word whose deviate is at least transmitProb
+    // (see FailureWord): a delivery fails when its word is at least this.
+    std::uint64_t failureWord = 0;
     std::uint32_t R = 1;         // NMDArise, the rise length
     std::int32_t fallCutOff = 500;
 

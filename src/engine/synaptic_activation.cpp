@@ -12,6 +12,7 @@
 
 #include "core/error_report.h"
 #include "model/synapse_type.h"
+#include "random/word_block.h"
 #include "store/network_globals.h"
 
 std::uint64_t SynapticDeliveries = 0;
@@ -132,26 +133,30 @@ void leaveGroup(std::uint32_t s, TraceRef& ref, OutEntry& entry, const SynapseGr
     CountPrivateSynapse(s);
 }
 
-// The transmission deviates of one slot's deliveries, in the order of the
-// deliveries. With a known count they are drawn in blocks (the same
-// deviates in the same order as one draw per delivery, and no more);
-// without one, each is drawn when asked for. Every deviate drawn is
-// counted in FailureDrawsTaken; the one numbered ForcedFailureDraw reads 1.0.
+// The transmission words of one slot's deliveries, in the order of the
+// deliveries: word w stands for the deviate w / 4294967295, and a delivery
+// fails when its word is at least its type's failure word, which is exactly
+// when that deviate is at least transmitProb. With a known count the words
+// are drawn in blocks by the vector generator (the same words in the same
+// order as one draw per delivery, and no more); without one, each is drawn
+// when asked for. Every word drawn is counted in FailureDrawsTaken; the one
+// numbered ForcedFailureDraw reads as the largest word, the deviate 1.0.
 class TransmissionDraws {
 public:
     TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known) {}
-    double next()
+    std::uint32_t next()
     {
         if (left_ == 0) {
-            const double u = noise_.TRandDbl();
-            return FailureDrawsTaken++ == ForcedFailureDraw ? 1.0 : u;
+            std::uint32_t w;
+            DrawWords(noise_, &w, 1);
+            return FailureDrawsTaken++ == ForcedFailureDraw ? LargestWord : w;
         }
         if (pos_ == filled_) {
             filled_ = left_ < Block ? static_cast<int>(left_) : Block;
-            noise_.TRandDblVect(block_, filled_);
+            DrawWords(noise_, block_, static_cast<std::size_t>(filled_));
             pos_ = 0;
             const std::uint64_t forced = ForcedFailureDraw - FailureDrawsTaken;
-            if (forced < static_cast<std::uint64_t>(filled_)) block_[forced] = 1.0;
+            if (forced < static_cast<std::uint64_t>(filled_)) block_[forced] = LargestWord;
             FailureDrawsTaken += static_cast<std::uint64_t>(filled_);
         }
         --left_;
@@ -159,11 +164,12 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t LargestWord = 0xFFFFFFFFu;
     static constexpr int Block = 1024;
     Noise& noise_;
     std::uint64_t left_;
     int filled_ = 0, pos_ = 0;
-    double block_[Block];
+    alignas(64) std::uint32_t block_[Block];
 };
 
 // The entries of one slot's deliveries in order: the slot of each neuron
@@ -506,7 +512,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
                 const std::uint32_t post = word & (OutEntry::PostLimit - 1);
                 const SynapseGroup& group = groups[(word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup];
                 const SynapseStepParams& T = types[group.synTypeIndex];
-                if (T.draws && draws.next() >= T.transmitProb) {
+                if (T.draws && draws.next() >= T.failureWord) {
                     if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, refs[s], *e, group, keepTimes);
                     continue;
                 }
