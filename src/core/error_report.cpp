@@ -1,5 +1,6 @@
 // The common fatal error report: banner, message and script position on the
-// error output, then exit 1; and the plain report that writes a text as given.
+// error output, then exit 1; the plain report that writes a text as given;
+// and the check of a written file at its close.
 #include "core/error_report.h"
 
 #include <iostream>
@@ -30,4 +31,10 @@ void ReportAndExit(const std::string& text)
     err << text;
     err.flush();
     Output::Exit(1);
+}
+
+void CloseWrittenFile(std::ofstream& file, const std::string& command, const std::string& name)
+{
+    file.close();
+    if (file.fail()) ErrorExit("Error in " + command + " : Unable to write " + name);
 }

@@ -1,8 +1,10 @@
 // The common fatal error report: "ERROR", the message, the script position,
-// then the end of the process with status 1; and the same end for the
-// reports that carry no banner and build their own text.
+// then the end of the process with status 1; the same end for the reports
+// that carry no banner and build their own text; and the check that a
+// written file took what was written into it.
 #pragma once
 
+#include <fstream>
 #include <string>
 
 // "ERROR\n\n" + message + location text + "\n\n".
@@ -16,3 +18,8 @@ std::string ErrorText(const std::string& message);
 // process with 1. ErrorExit ends through it; a report whose text is not the
 // common one calls it directly.
 [[noreturn]] void ReportAndExit(const std::string& text);
+
+// Closes a file that a command wrote and, when what was written did not
+// reach it whole (a full disk shows only here), ends the run with "Error in
+// <command> : Unable to write <name>": such a file must not pass for written.
+void CloseWrittenFile(std::ofstream& file, const std::string& command, const std::string& name);

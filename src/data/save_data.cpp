@@ -221,10 +221,7 @@ void SaveData(ArgTokenList& args)
     }
     }
 
-    // A full disk or a lost device shows only here; never report such a
-    // file as written.
-    out.close();
-    if (!out) ErrorExit("Error in " + FunctionName + " : Unable to write " + file);
+    CloseWrittenFile(out, FunctionName, file);
 
     *Output::StdOut << "Wrote " << word << " " << name << " to file " << file << std::endl;
 }

@@ -46,12 +46,6 @@ void RequireOpenAnalysisFile(const std::ofstream& file, const std::string& comma
     if (!file) ErrorExit("Error in " + command + " : Could not open file " + fileName + " for writing.", comL);
 }
 
-void CloseAnalysisFile(std::ofstream& file, const std::string& command, const std::string& fileName)
-{
-    file.close();
-    if (file.fail()) ErrorExit("Error in " + command + " : Unable to write " + fileName);
-}
-
 void StoreRecording(const RunRecording& recording, const std::string& prefix, bool izhTracking)
 {
     StoreBuffers(recording.buffers, prefix, recording.mask, recording.izhV, recording.izhU, izhTracking);

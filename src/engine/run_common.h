@@ -30,9 +30,6 @@ void RequireTrainableNetwork(const std::string& command);
 // Refuses, with the command's help, an analysis file that did not open.
 void RequireOpenAnalysisFile(const std::ofstream& file, const std::string& command, const std::string& fileName,
                              const CommandLine& comL);
-// Closes an analysis file; ends the run when what was written into it did
-// not reach the file whole.
-void CloseAnalysisFile(std::ofstream& file, const std::string& command, const std::string& fileName);
 
 // What one call records: the mask of buffers to keep, the buffers of its
 // recorded steps and the Izhikevich rows of every step.

@@ -284,7 +284,7 @@ void Test(ArgTokenList& args)
     recording.mask = MakeRecordingMask(flags.noRecord, "Testing");
     const TestSums sums = runSteps(params, flags, window, inputs, recording, analysis);
     reportEnd(out, window.T);
-    if (flags.useFile()) CloseAnalysisFile(analysis, FunctionName, flags.analysisFile);
+    if (flags.useFile()) CloseWrittenFile(analysis, FunctionName, flags.analysisFile);
 
     storeAverages(sums, driven, window.T);
     StoreRecording(recording, "Testing", params.izhTracking);

@@ -390,6 +390,6 @@ void Train(ArgTokenList& args)
 
     reportEnd(out, flags.trials);
     TrainingNetwork = false;
-    if (flags.useFile()) CloseAnalysisFile(analysis, FunctionName, flags.analysisFile);
+    if (flags.useFile()) CloseWrittenFile(analysis, FunctionName, flags.analysisFile);
     StoreRecording(recording, "Training", params.izhTracking);
 }

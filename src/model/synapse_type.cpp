@@ -141,18 +141,8 @@ void SynapseType::setRiseFile(const std::string& file)
     setAlphaDecay();
 }
 
-namespace {
-
-// A table file that was opened but did not take its text (a full disk) is
-// reported; one that could not be opened was skipped without a word.
-void closeTableFile(std::ofstream& file, const std::string& name)
-{
-    file.close();
-    if (file.fail()) ErrorExit("Error in saveZbarArray : Unable to write " + name);
-}
-
-}  // namespace
-
+// A table file that could not be opened is skipped without a word; one that
+// was opened but did not take its text is reported.
 void SynapseType::saveZbar() const
 {
     static const std::string RiseName = "ZbarRiseArray.txt";
@@ -163,12 +153,12 @@ void SynapseType::saveZbar() const
             for (float entry : row) rise << entry << ' ';
             rise << '\n';
         }
-        closeTableFile(rise, RiseName);
+        CloseWrittenFile(rise, "saveZbarArray", RiseName);
     }
     std::ofstream fall(FallName, std::ios::trunc);
     if (fall) {
         for (float entry : zBarFallArray) fall << entry << ' ';
-        closeTableFile(fall, FallName);
+        CloseWrittenFile(fall, "saveZbarArray", FallName);
     }
 }
 

@@ -306,9 +306,7 @@ void SaveWeights(ArgTokenList& args)
             file << "\n";
         }
     }
-    // A full disk shows only here; a file cut short must not pass for saved.
-    file.close();
-    if (file.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write " + name);
+    CloseWrittenFile(file, FunctionName, name);
 
     if (MakeMatlab.value && !MadeMatlab) {
         MadeMatlab = true;
@@ -316,8 +314,7 @@ void SaveWeights(ArgTokenList& args)
         std::ofstream loader("readwij.m", std::ios::out | std::ios::trunc);
         if (!loader) ErrorExit("Error in " + FunctionName + " : Unable to open readwij.m");
         loader << ReadWijText;
-        loader.close();
-        if (loader.fail()) ErrorExit("Error in " + FunctionName + " : Unable to write readwij.m");
+        CloseWrittenFile(loader, FunctionName, "readwij.m");
     }
 }
 
