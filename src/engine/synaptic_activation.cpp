@@ -242,63 +242,25 @@ inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, st
     return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
 }
 
-// The weight change of one synapse with trace x, moving average mvg and
-// activation-time list `list` at step t.
-inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t list, const SynapseStepParams& T,
-                  std::int64_t t, bool keepTimes)
-{
-    const std::int64_t dt = t - x.lastActivation;
-    // Long after the last activation the weight decays, for every rule.
-    if (dt - static_cast<std::int64_t>(T.R) >= T.fallCutOff) {
-        weight = weight - T.mu * weight;
-        return;
-    }
-    switch (T.rule) {
-    case LearningRuleType::MultiActPostSyn:
-        // One update per stored activation time; a time later than t (left
-        // from before a reset) is skipped.
-        if (keepTimes) {
-            for (std::uint32_t a : ActivationTimes.times(list)) {
-                if (static_cast<std::int64_t>(a) > t) continue;
-                const float Z = traceValue(T, x, t, t - static_cast<std::int64_t>(a));
-                weight = weight + (Z - weight) * T.mu;
-            }
-        }
-        break;
-    case LearningRuleType::PostSyn: {
-        const float Z = traceValue(T, x, t, dt);
-        weight = weight + T.mu * (Z - weight);
-        break;
-    }
-    case LearningRuleType::MvgAvg: {
-        const float Z = traceValue(T, x, t, dt);
-        weight = weight + T.mu * (Z * mvg - weight);
-        break;
-    }
-    case LearningRuleType::PostSynB:  // never potentiates
-    case LearningRuleType::None: break;
-    }
-}
-
-// What the rule does this step to every synapse of one group: the same
-// float operations as learn(), with Z (times the moving average under
-// MvgAvg, the product rounded as learn() rounds it) worked out once.
+// What the rule does this step to every synapse that reads trace x with
+// moving average mvg: keep, learn towards z at rate mu, decay at rate mu, or
+// (MultiActPostSyn with its lists) one update per activation time, which
+// needs the synapse's list. z is the trace value Z, times the moving
+// average under MvgAvg (the product rounded to float, as the rule rounds
+// it); worked out once, it serves a whole group.
 enum class GroupRule : std::uint32_t { Keep, Learn, Decay, PerSynapse };
 struct GroupStep {
     float z = 0.0f;
     float mu = 0.0f;
     GroupRule rule = GroupRule::Keep;
 };
-std::vector<GroupStep> groupSteps;
-// Which 8-synapse blocks of the current row the vector rows did.
-std::vector<std::uint8_t> doneScratch;
 
-GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
+GroupStep ruleStep(const SynapseTrace& x, float mvg, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
 {
-    const SynapseTrace& x = group.trace;
     GroupStep g;
     g.mu = T.mu;
     const std::int64_t dt = t - x.lastActivation;
+    // Long after the last activation the weight decays, for every rule.
     if (dt - static_cast<std::int64_t>(T.R) >= T.fallCutOff) {
         g.rule = GroupRule::Decay;
         return g;
@@ -311,13 +273,44 @@ GroupStep groupStep(const SynapseGroup& group, const SynapseStepParams& T, std::
         break;
     case LearningRuleType::MvgAvg:
         g.rule = GroupRule::Learn;
-        g.z = traceValue(T, x, t, dt) * group.mvgAvg;
+        g.z = traceValue(T, x, t, dt) * mvg;
         break;
-    case LearningRuleType::PostSynB:
+    case LearningRuleType::PostSynB:  // never potentiates
     case LearningRuleType::None: break;
     }
     return g;
 }
+
+// The weight w after a step of any rule but PerSynapse.
+inline float applyStep(const GroupStep& step, float w)
+{
+    const float learned = w + step.mu * (step.z - w);
+    const float decayed = w - step.mu * w;
+    return step.rule == GroupRule::Learn ? learned : step.rule == GroupRule::Decay ? decayed : w;
+}
+
+// The weight change of one synapse with trace x, moving average mvg and
+// activation-time list `list` at step t.
+inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t list, const SynapseStepParams& T,
+                  std::int64_t t, bool keepTimes)
+{
+    const GroupStep step = ruleStep(x, mvg, T, t, keepTimes);
+    if (step.rule != GroupRule::PerSynapse) {
+        weight = applyStep(step, weight);
+        return;
+    }
+    // One update per stored activation time; a time later than t (left from
+    // before a reset) is skipped.
+    for (std::uint32_t a : ActivationTimes.times(list)) {
+        if (static_cast<std::int64_t>(a) > t) continue;
+        const float Z = traceValue(T, x, t, t - static_cast<std::int64_t>(a));
+        weight = weight + (Z - weight) * T.mu;
+    }
+}
+
+std::vector<GroupStep> groupSteps;
+// Which 8-synapse blocks of the current row the vector rows did.
+std::vector<std::uint8_t> doneScratch;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define SOLVANE_ROW_AVX2 1
@@ -575,7 +568,7 @@ void SynapticModification(const StepParams& params)
     if (perGroup) {
         groupSteps.resize(groupCount);
         for (std::uint32_t g = 0; g < groupCount; ++g)
-            groupSteps[g] = groupStep(groups[g], types[groups[g].synTypeIndex], t, keepTimes);
+            groupSteps[g] = ruleStep(groups[g].trace, groups[g].mvgAvg, types[groups[g].synTypeIndex], t, keepTimes);
     }
     const GroupStep* const steps = groupSteps.data();
 
@@ -635,15 +628,8 @@ void SynapticModification(const StepParams& params)
                 const std::uint32_t g = ref.code;
                 if (perGroup) {
                     const GroupStep& step = steps[g];
-                    float w = record.weight;
-                    const float learned = w + step.mu * (step.z - w);
-                    const float decayed = w - step.mu * w;
-                    if (step.rule == GroupRule::Learn)
-                        w = learned;
-                    else if (step.rule == GroupRule::Decay)
-                        w = decayed;
                     if (step.rule != GroupRule::PerSynapse) {
-                        record.weight = w;
+                        record.weight = applyStep(step, record.weight);
                         continue;
                     }
                 }
