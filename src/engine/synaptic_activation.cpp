@@ -17,9 +17,7 @@
 
 std::uint64_t SynapticDeliveries = 0;
 std::uint64_t FailureDrawsTaken = 0;
-std::uint64_t ForcedFailureDraw = NoForcedFailure;
-LearningPath ModificationPath = LearningPath::Auto;
-bool VectorRows = true;
+SynapticSeams StageSeams;
 
 namespace {
 
@@ -140,7 +138,7 @@ void leaveGroup(std::uint32_t s, TraceRef& ref, OutEntry& entry, const SynapseGr
 // are drawn in blocks by the vector generator (the same words in the same
 // order as one draw per delivery, and no more); without one, each is drawn
 // when asked for. Every word drawn is counted in FailureDrawsTaken; the one
-// numbered ForcedFailureDraw reads as the largest word, the deviate 1.0.
+// numbered StageSeams.forcedFailureDraw reads as the largest word, the deviate 1.0.
 class TransmissionDraws {
 public:
     TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known) {}
@@ -149,13 +147,13 @@ public:
         if (left_ == 0) {
             std::uint32_t w;
             DrawWords(noise_, &w, 1);
-            return FailureDrawsTaken++ == ForcedFailureDraw ? LargestWord : w;
+            return FailureDrawsTaken++ == StageSeams.forcedFailureDraw ? LargestWord : w;
         }
         if (pos_ == filled_) {
             filled_ = left_ < Block ? static_cast<int>(left_) : Block;
             DrawWords(noise_, block_, static_cast<std::size_t>(filled_));
             pos_ = 0;
-            const std::uint64_t forced = ForcedFailureDraw - FailureDrawsTaken;
+            const std::uint64_t forced = StageSeams.forcedFailureDraw - FailureDrawsTaken;
             if (forced < static_cast<std::uint64_t>(filled_)) block_[forced] = LargestWord;
             FailureDrawsTaken += static_cast<std::uint64_t>(filled_);
         }
@@ -364,6 +362,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const __m256 one = _mm256_set1_ps(1.0f);
 
+    std::uint64_t updated = 0;
     std::uint32_t j = 0;
     for (; j + 8 <= count; j += 8) {
         // Two lines (32 synapses) ahead in the weights and the references,
@@ -446,7 +445,9 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         }
         _mm256_storeu_ps(weights + j, result);
         done[j / 8] = 1;
+        ++updated;
     }
+    StageSeams.vectorBlocks += updated;
     return j;
 }
 #endif
@@ -559,8 +560,8 @@ void SynapticModification(const StepParams& params)
 
     // The rule's values of every group, once for the step, when the rows
     // read at least as many synapses as there are groups.
-    bool perGroup = ModificationPath == LearningPath::PerGroup;
-    if (ModificationPath == LearningPath::Auto) {
+    bool perGroup = StageSeams.learningPath == LearningPath::PerGroup;
+    if (StageSeams.learningPath == LearningPath::Auto) {
         std::uint64_t rowSynapses = 0;
         for (std::uint32_t post : fired) rowSynapses += FanInCon[post];
         perGroup = rowSynapses >= groupCount;
@@ -578,7 +579,7 @@ void SynapticModification(const StepParams& params)
     // enough. Private traces go into the vector rows when every synapse of
     // the network has one type, of rule PostSyn.
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    const bool vectorRows = VectorRows && hasAvx2 && perGroup && t >= 0 && t < (std::int64_t{1} << 30) &&
+    const bool vectorRows = StageSeams.vectorRows && hasAvx2 && perGroup && t >= 0 && t < (std::int64_t{1} << 30) &&
                             groupCount < (std::uint32_t{1} << 28);
     const SynapseStepParams* const privateType =
         params.synapseTypes.size() == 1 && types[0].rule == LearningRuleType::PostSyn ? &types[0] : nullptr;

@@ -45,21 +45,29 @@ void ForgetAllActivations();
 // that fails at random counts too): the benchmark's measure of work.
 extern std::uint64_t SynapticDeliveries;
 
-// Failure draws taken since the start of the process, and, for tests, the
-// number of the one draw that reads 1.0 in place of its deviate (a failure
-// at any transmitProb up to 1); NoForcedFailure for none.
+// Failure draws taken since the start of the process.
 extern std::uint64_t FailureDrawsTaken;
 inline constexpr std::uint64_t NoForcedFailure = ~std::uint64_t{0};
-extern std::uint64_t ForcedFailureDraw;
 
 // How SynapticModification finds the rule's values of a group synapse: Auto
 // computes them once per group for the step when the fired rows hold at
 // least as many synapses as there are groups, else per synapse from its
-// trace; the other two force one way (for tests: both give the same bits).
+// trace; the other two force one way.
 enum class LearningPath { Auto, PerGroup, PerTrace };
-extern LearningPath ModificationPath;
 
-// Whether SynapticModification may use its AVX2 rows where the CPU has
-// them (true); false runs the scalar rows alone (for tests: both give the
-// same bits).
-extern bool VectorRows;
+// The switches through which tests force one path of the synaptic stage
+// (every path gives the same bits), and what the stage tells them back.
+// Runs of the program leave the switches as they start.
+struct SynapticSeams {
+    // The number of the one failure draw that reads 1.0 in place of its
+    // deviate (a failure at any transmitProb up to 1); NoForcedFailure for none.
+    std::uint64_t forcedFailureDraw = NoForcedFailure;
+    LearningPath learningPath = LearningPath::Auto;
+    // Whether SynapticModification may use its AVX2 rows where the CPU has
+    // them; false runs the scalar rows alone.
+    bool vectorRows = true;
+    // Blocks of 8 synapses that the AVX2 rows have updated since the start
+    // of the process.
+    std::uint64_t vectorBlocks = 0;
+};
+extern SynapticSeams StageSeams;

@@ -724,7 +724,7 @@ protected:
         net.synNoise = DendriticSynapse::SynNoise;
         net.tieNoise = ProgramState::Current->TieNoise;
         drawBase = FailureDrawsTaken;
-        ForcedFailureDraw = NoForcedFailure;
+        StageSeams.forcedFailureDraw = NoForcedFailure;
     }
 
     // The types of the round's network.
@@ -736,8 +736,8 @@ protected:
     // Forces the failure draw `ahead` draws from now on both sides.
     void forceFailureIn(std::uint64_t ahead)
     {
-        ForcedFailureDraw = FailureDrawsTaken + ahead;
-        net.forcedDraw = ForcedFailureDraw - drawBase;
+        StageSeams.forcedFailureDraw = FailureDrawsTaken + ahead;
+        net.forcedDraw = StageSeams.forcedFailureDraw - drawBase;
     }
 
     // Every type of the round gets the next learning rule and a new rise
@@ -924,15 +924,15 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
     int round = 0, tieRounds = 0;
     for (const auto& r : rounds) {
-        ModificationPath = paths[(round / 2) % 3];
-        VectorRows = round % 2 == 0;
+        StageSeams.learningPath = paths[(round / 2) % 3];
+        StageSeams.vectorRows = round % 2 == 0;
         build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount, false, r.failRate, r.multapses);
         StepParams params = BuildStepParams();
         std::uint64_t forcedPassed = 0;
         for (int step = 0; step < r.steps; ++step) {
             if (step == r.switchAt) switchRules(params);
-            if (r.force != 0 && (ForcedFailureDraw == NoForcedFailure || ForcedFailureDraw < FailureDrawsTaken)) {
-                forcedPassed += ForcedFailureDraw != NoForcedFailure;
+            if (r.force != 0 && (StageSeams.forcedFailureDraw == NoForcedFailure || StageSeams.forcedFailureDraw < FailureDrawsTaken)) {
+                forcedPassed += StageSeams.forcedFailureDraw != NoForcedFailure;
                 forceFailureIn(1 + below(static_cast<std::uint32_t>(r.force)));
             }
             if (step % r.trial == 0) reset(params);
@@ -943,9 +943,9 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
             compare(round, step);
             if (HasFatalFailure()) break;
         }
-        ForcedFailureDraw = NoForcedFailure;
-        ModificationPath = LearningPath::Auto;
-        VectorRows = true;
+        StageSeams.forcedFailureDraw = NoForcedFailure;
+        StageSeams.learningPath = LearningPath::Auto;
+        StageSeams.vectorRows = true;
         if (HasFatalFailure()) return;
         // A round built for ties must have met some; a round with forced or
         // drawn failures must have sent synapses out of their groups.

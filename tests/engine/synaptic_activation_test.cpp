@@ -148,9 +148,9 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     ASSERT_EQ(SynGroups.size(), 1u);
     deliverAt(0, {0});
     EXPECT_EQ(sumwz[1], 0.75f);
-    ForcedFailureDraw = FailureDrawsTaken + 1;  // the second synapse's draw of the next delivery
+    StageSeams.forcedFailureDraw = FailureDrawsTaken + 1;  // the second synapse's draw of the next delivery
     deliverAt(1, {0});
-    ForcedFailureDraw = NoForcedFailure;
+    StageSeams.forcedFailureDraw = NoForcedFailure;
     EXPECT_EQ(sumwz[1], 0.25f);
     EXPECT_EQ(inMatrix.traceRefs[0].code, 0u);
     ASSERT_TRUE(synapseIsPrivate(1));
@@ -283,7 +283,7 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
     std::vector<std::uint32_t> bits[2];
     float firstWeight = 0.0f;
     for (int vector = 0; vector < 2; ++vector) {
-        VectorRows = vector == 1;
+        StageSeams.vectorRows = vector == 1;
         SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 3, -1.0f);
         ASSERT_EQ(type->fallCutOff, 499);
         ASSERT_EQ(type->zBarFallArray[499], -1.0f);
@@ -293,11 +293,11 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
         make(21, specs);
         for (std::uint32_t k = 0; k < 19; ++k) deliverAt(static_cast<std::int32_t>(2 * k), {k});
         for (std::uint32_t k = 0; k < 19; k += 3) {
-            ForcedFailureDraw = FailureDrawsTaken;  // the one draw of this delivery
+            StageSeams.forcedFailureDraw = FailureDrawsTaken;  // the one draw of this delivery
             deliverAt(static_cast<std::int32_t>(45 + k), {k});
             deliverAt(static_cast<std::int32_t>(46 + k), {k + 1});
         }
-        ForcedFailureDraw = NoForcedFailure;
+        StageSeams.forcedFailureDraw = NoForcedFailure;
         learnAt(100, 20);
         learnAt(502, 20);
         learnAt(503, 20);
@@ -307,7 +307,7 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
         DeAllocateMemory();
         Population::Member.clear();
     }
-    VectorRows = true;
+    StageSeams.vectorRows = true;
     EXPECT_EQ(bits[0], bits[1]);
     // Synapse 0 left its group at 45 with its activation at 0: at 100 it
     // learns fall(97) = -1, then decays twice.
