@@ -52,7 +52,7 @@ void forgetTimeZeroActivations()
     for (std::uint32_t g : groupsAtTimeZero)
         if (g < SynGroups.size()) forget(SynGroups[g].trace);
     for (std::uint32_t s : privatesAtTimeZero)
-        if (s < inMatrix.traceRefs.size() && inMatrix.traceRefs[s].isPrivate()) forget(PrivateTraces[s]);
+        if (s < PrivateTraces.size() && PrivateSynapses.test(s)) forget(PrivateTraces[s]);
     groupsAtTimeZero.clear();
     privatesAtTimeZero.clear();
 }
@@ -116,19 +116,19 @@ __attribute__((always_inline)) inline void activate(SynapseTrace& x, float& mvg,
 }
 
 // Synapse s leaves its group g: it gets a private copy of the group's trace
-// (which a slot's deliveries update only after every draw of the slot, so
-// the copy is the trace from before this delivery).
-void leaveGroup(std::uint32_t s, TraceRef& ref, OutEntry& entry, const SynapseGroup& group, bool keepTimes)
+// (which a neuron's deliveries of one delay update only after every draw of
+// them, so the copy is the trace from before this delivery), its outgoing
+// entry and its bit say so, and nothing else of it is read.
+inline void leaveGroup(std::uint32_t s, std::uint32_t g, OutEntry& entry, const SynapseGroup& group, bool keepTimes)
 {
     PrivateTraces[s] = group.trace;
     // The sparse array reads 0 where never written: a zero needs no write.
     if (std::bit_cast<std::uint32_t>(group.mvgAvg) != 0) PrivateMvgAvg[s] = group.mvgAvg;
-    const std::uint32_t g = ref.group();
     if (keepTimes) ActivationTimes.copyInto(SynGroups.size() + s, g);
     if (group.trace.flags & SynapseTrace::AtTimeZeroBit) privatesAtTimeZero.push_back(s);
-    ref.code |= TraceRef::PrivateBit;
     entry.word |= OutEntry::PrivateFlag;
-    CountPrivateSynapse(s);
+    PrivateSynapses.set(s);
+    ++NumPrivateSynapses;
 }
 
 // The transmission words of one slot's deliveries, in the order of the
@@ -338,7 +338,8 @@ static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof
 // trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
 // for a block done). Returns the number of synapses covered, a multiple of 8.
 __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const TraceRef* rowRefs,
-                                                            const SynapseTrace* rowTraces, std::uint32_t count,
+                                                            const SynapseTrace* rowTraces, std::uint32_t base,
+                                                            bool anyPrivate, std::uint32_t count,
                                                             const GroupStep* steps, const SynapseStepParams* P,
                                                             std::int32_t t, std::uint8_t* done)
 {
@@ -346,8 +347,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
     const int* codeWords = reinterpret_cast<const int*>(rowRefs);
     const int* stepWords = reinterpret_cast<const int*>(steps);
     const __m256i traceLanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    const __m256i privateBit = _mm256_set1_epi32(static_cast<int>(TraceRef::PrivateBit));
-    const __m256i groupMask = _mm256_set1_epi32(static_cast<int>(~TraceRef::PrivateBit));
+    const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i three = _mm256_set1_epi32(3);
     const __m256i learnRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Learn));
     const __m256i decayRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Decay));
@@ -378,10 +378,13 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         }
         const __m256 w = _mm256_loadu_ps(weights + j);
         const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codeWords + j));
-        const __m256i isPrivate = _mm256_cmpeq_epi32(_mm256_and_si256(codes, privateBit), privateBit);
-        const bool anyPrivate = _mm256_movemask_epi8(isPrivate) != 0;
-        const bool allPrivate = _mm256_movemask_epi8(isPrivate) == -1;
-        if (anyPrivate && !P) {
+        // Lane k is private when bit k of the block's private bits is set.
+        const std::uint32_t bits = anyPrivate ? PrivateSynapses.eightFrom(base + j) : 0;
+        const __m256i isPrivate =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBits), laneBits);
+        const bool somePrivate = bits != 0;
+        const bool allPrivate = bits == 0xFFu;
+        if (somePrivate && !P) {
             done[j / 8] = 0;
             continue;
         }
@@ -390,7 +393,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         if (!allPrivate) {
             // The group lanes: their group's step (private lanes read
             // group 0's, which they do not use).
-            const __m256i g = _mm256_andnot_si256(isPrivate, _mm256_and_si256(codes, groupMask));
+            const __m256i g = _mm256_andnot_si256(isPrivate, codes);
             const __m256i at3 = _mm256_mullo_epi32(g, three);
             const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
             const __m256i perSynapse = _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, perSynapseRule));
@@ -405,7 +408,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
             result = _mm256_blendv_ps(result, learned, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, learnRule)));
             result = _mm256_blendv_ps(result, decayed, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, decayRule)));
         }
-        if (anyPrivate) {
+        if (somePrivate) {
             // The private lanes: the trace value of each from its own trace.
             const int* traceWords = reinterpret_cast<const int*>(rowTraces + j);
             const __m256i last = _mm256_i32gather_epi32(traceWords, traceLanes, 4);
@@ -504,10 +507,11 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
                 const std::uint32_t s = e->synapse;
                 const std::uint32_t word = e->word;
                 const std::uint32_t post = word & (OutEntry::PostLimit - 1);
-                const SynapseGroup& group = groups[(word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup];
+                const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup;
+                const SynapseGroup& group = groups[g];
                 const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.failureWord) {
-                    if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, refs[s], *e, group, keepTimes);
+                    if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, g, *e, group, keepTimes);
                     continue;
                 }
                 const float in = T.Ksyn * records[s].weight;
@@ -606,8 +610,9 @@ void SynapticModification(const StepParams& params)
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
-            vectorEnd = rowBlocksAvx2(row, inMatrix.traceRefs.data() + base, PrivateTraces.data() + base, count, steps,
-                                      privateType, static_cast<std::int32_t>(t), doneScratch.data());
+            vectorEnd = rowBlocksAvx2(row, inMatrix.traceRefs.data() + base, PrivateTraces.data() + base, base,
+                                      anyPrivate, count, steps, privateType, static_cast<std::int32_t>(t),
+                                      doneScratch.data());
         }
 #endif
         for (std::uint32_t j = 0; j < count; ++j) {
@@ -625,8 +630,8 @@ void SynapticModification(const StepParams& params)
             }
             DendriticSynapse& record = row[j];
             const TraceRef ref = rowRefs[j];
-            if (!ref.isPrivate()) {
-                const std::uint32_t g = ref.code;
+            if (!anyPrivate || !PrivateSynapses.test(base + j)) {
+                const std::uint32_t g = ref.group();
                 if (perGroup) {
                     const GroupStep& step = steps[g];
                     if (step.rule != GroupRule::PerSynapse) {
@@ -648,15 +653,7 @@ void SynapticModification(const StepParams& params)
 void ForgetAllActivations()
 {
     for (SynapseGroup& group : SynGroups) forget(group.trace);
-    // The private traces: from their list while they are few, else by a
-    // walk of the references.
-    if (PrivateSynapseList.size() == NumPrivateSynapses) {
-        for (std::uint32_t s : PrivateSynapseList) forget(PrivateTraces[s]);
-    } else {
-        const std::size_t count = inMatrix.traceRefs.size();
-        for (std::size_t s = 0; s < count; ++s)
-            if (inMatrix.traceRefs[s].isPrivate()) forget(PrivateTraces[s]);
-    }
+    if (NumPrivateSynapses != 0) PrivateSynapses.forEach([](std::size_t s) { forget(PrivateTraces[s]); });
     if (ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
     groupsAtTimeZero.clear();
     privatesAtTimeZero.clear();

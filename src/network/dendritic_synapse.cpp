@@ -14,17 +14,8 @@ std::vector<SynapseType*> SynTypeTable;
 HugePageVector<SynapseGroup> SynGroups;
 SparseZeroArray<SynapseTrace> PrivateTraces;
 SparseZeroArray<float> PrivateMvgAvg;
+PrivateSynapseBits PrivateSynapses;
 std::uint64_t NumPrivateSynapses = 0;
-std::vector<std::uint32_t> PrivateSynapseList;
-
-void CountPrivateSynapse(std::uint32_t s)
-{
-    if (PrivateSynapseList.size() == NumPrivateSynapses && (NumPrivateSynapses + 1) * 16 <= PrivateTraces.size())
-        PrivateSynapseList.push_back(s);
-    else
-        std::vector<std::uint32_t>().swap(PrivateSynapseList);
-    ++NumPrivateSynapses;
-}
 ActivationTimeLists ActivationTimes;
 
 std::uint8_t SynapseTypeIndex(SynapseType* type)
@@ -95,10 +86,18 @@ void ActivationTimeLists::makeRoom(List& l)
 
 void EnsureRuleStorage()
 {
-    bool multiAct = false;
-    for (const SynapseType* type : SynTypeTable)
+    bool multiAct = false, mvgAvg = false, failsOften = false;
+    for (const SynapseType* type : SynTypeTable) {
         multiAct = multiAct || type->learningRule == LearningRuleType::MultiActPostSyn;
+        mvgAvg = mvgAvg || type->learningRule == LearningRuleType::MvgAvg;
+        // A type draws when transmitProb <= 1 (false for NaN).
+        failsOften = failsOften || static_cast<double>(type->transmitProb) <= 1.0 - CommitFailureRate;
+    }
     if (multiAct && !ActivationTimes.enabled()) ActivationTimes.enable(SynGroups.size() + PrivateTraces.size());
+    if (failsOften) {
+        PrivateTraces.commit();
+        if (mvgAvg) PrivateMvgAvg.commit();
+    }
 }
 
 void ReleaseSynapseSideArrays()
@@ -107,7 +106,7 @@ void ReleaseSynapseSideArrays()
     HugePageVector<SynapseGroup>().swap(SynGroups);
     PrivateTraces.reset(0);
     PrivateMvgAvg.reset(0);
+    PrivateSynapses.release();
     NumPrivateSynapses = 0;
-    std::vector<std::uint32_t>().swap(PrivateSynapseList);
     ActivationTimes.release();
 }

@@ -35,6 +35,7 @@
 // reset and the delivery but read by nothing, so it is not kept.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -67,20 +68,50 @@ struct DendriticSynapse {
 
 static_assert(sizeof(DendriticSynapse) == 4, "a synapse record is 4 bytes");
 
-// Which trace a synapse reads. While the network is being wired, `code`
+// Which group a synapse belongs to. While the network is being wired, `code`
 // holds the presynaptic neuron (see Wiring in network_state.h); after, the
-// index of its group in SynGroups, with PrivateBit set once the synapse has
-// left the group for its own trace PrivateTraces[s].
+// index of its group in SynGroups. A synapse keeps its group when it leaves
+// it for a trace of its own (see PrivateSynapses).
 struct TraceRef {
-    static constexpr std::uint32_t PrivateBit = 0x80000000u;
-
     std::uint32_t code = 0;
 
-    std::uint32_t group() const { return code & ~PrivateBit; }
-    bool isPrivate() const { return (code & PrivateBit) != 0; }
+    std::uint32_t group() const { return code; }
 };
 
 static_assert(sizeof(TraceRef) == 4, "a trace reference is 4 bytes");
+
+// One bit per synapse index: set once the synapse has left its group for
+// its own trace PrivateTraces[s]. The learning walk reads it in row order;
+// a delivery reads the same fact from its outgoing entry (see OutEntry in
+// network_state.h), which is set at the same moment.
+class PrivateSynapseBits {
+public:
+    // n synapses, none private.
+    void reset(std::size_t n) { words_.assign(n / 64 + 2, 0); }
+    void release() { std::vector<std::uint64_t>().swap(words_); }
+    bool test(std::size_t s) const { return (words_[s >> 6] >> (s & 63)) & 1u; }
+    void set(std::size_t s) { words_[s >> 6] |= std::uint64_t{1} << (s & 63); }
+    // Bits s .. s+7 in bits 0..7 (synapses past the last read as 0).
+    std::uint32_t eightFrom(std::size_t s) const
+    {
+        const std::size_t w = s >> 6;
+        const unsigned b = static_cast<unsigned>(s & 63);
+        std::uint64_t v = words_[w] >> b;
+        if (b > 56) v |= words_[w + 1] << (64 - b);
+        return static_cast<std::uint32_t>(v & 0xFFu);
+    }
+    // Calls f(s) for every private synapse, in increasing order.
+    template <class F>
+    void forEach(F f) const
+    {
+        for (std::size_t w = 0; w < words_.size(); ++w)
+            for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1)
+                f(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+
+private:
+    std::vector<std::uint64_t> words_;  // one word more than needed, for eightFrom
+};
 
 // The trace state of a group of synapses or of one synapse that left its
 // group. All-zero bytes are not a valid trace (lastActivation 0 would read
@@ -128,16 +159,20 @@ struct SynapseGroup {
 // The groups of the network, numbered slot by slot (see network_state.h).
 extern HugePageVector<SynapseGroup> SynGroups;
 // The trace and moving average of each synapse that left its group, by
-// synapse index; the entries of the others are never written.
+// synapse index; the entries of the others are never written. Both arrays
+// are sparse while the network's failure rates are low and committed when
+// a type fails often (see EnsureRuleStorage).
 extern SparseZeroArray<SynapseTrace> PrivateTraces;
 extern SparseZeroArray<float> PrivateMvgAvg;
-// The number of synapses that left their group since the network was built,
-// and, while they are few (at most one in 16), their indices in the order
-// they left (empty once they are more).
+// Which synapses left their group, and how many since the network was built.
+extern PrivateSynapseBits PrivateSynapses;
 extern std::uint64_t NumPrivateSynapses;
-extern std::vector<std::uint32_t> PrivateSynapseList;
-// Records that synapse s left its group.
-void CountPrivateSynapse(std::uint32_t s);
+
+// A failure probability from which the private arrays are committed: a
+// 4 KB page holds 256 private traces, so from this rate on one delivery of
+// each synapse already writes nearly every page of the sparse array, and
+// keeping it sparse saves no memory.
+inline constexpr double CommitFailureRate = 1.0 / 256.0;
 
 // The recent activation steps of every trace, oldest first, in one shared
 // pool. Each trace owns one block of the pool (4 << cls entries) in which
@@ -201,13 +236,16 @@ private:
 // synapse s.
 extern ActivationTimeLists ActivationTimes;
 
-// Starts the activation-time lists (empty, one per trace) when a type of
-// the network uses MultiActPostSyn; lists once kept are kept until the
-// network is released. The network builders call it after wiring; the
-// synaptic stage of the time step calls it before its deliveries, so that a
-// rule switched on by @SetVar after the network was built finds its lists.
-// Lists started that late begin empty: the activations before the switch are
-// not known.
+// Readies the synapse side arrays for the rules and failure rates of the
+// network's types: starts the activation-time lists (empty, one per trace)
+// when a type uses MultiActPostSyn, and commits the private traces (and,
+// when a type also uses MvgAvg, the private moving averages) when a type
+// that draws fails at CommitFailureRate or more. What is started or
+// committed stays so until the network is released. The network builders
+// call it after wiring; each run of steps calls it before its first step,
+// so that a rule or rate set by @SetVar after the network was built finds
+// its storage. Lists started that late begin empty: the activations before
+// the switch are not known.
 void EnsureRuleStorage();
 
 // Releases SynTypeTable, the groups, the private traces and the

@@ -1,11 +1,14 @@
 // An allocator for the large arrays that the time step reads at random (the
 // synapse records and the outgoing index): blocks of 2 MB or more are mapped
-// on 2 MB boundaries and marked for huge-page backing before anything is
-// written to them, so the first touch already gives 2 MB pages and no later
-// collapse is needed. With 4 KB pages most random reads over a large network
+// on 2 MB boundaries and their whole 2 MB parts marked for huge-page backing
+// before anything is written to them, so the first touch already gives 2 MB
+// pages and no later collapse is needed; the part past the last whole 2 MB
+// keeps ordinary pages, so that a block takes no more memory than its size
+// rounded to 4 KB. With 4 KB pages most random reads over a large network
 // also miss the address-translation cache, which costs about as much as the
 // memory access itself. Smaller blocks, and systems without mmap/madvise,
-// use the ordinary operator new.
+// use the ordinary operator new. Also the sparse zero arrays that hold the
+// traces of synapses that left their group.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +25,16 @@ void* AllocateHugePageBacked(std::size_t bytes);
 void ReleaseHugePageBacked(void* block, std::size_t bytes) noexcept;
 // Blocks of at least this size are mapped on huge-page boundaries.
 inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
-// True when a block of AllocateHugePageBacked of `bytes` bytes is a fresh
-// mapping: zeros, and no memory taken until a page is first written.
-bool HugePageBackedIsMapped(std::size_t bytes);
+
+// Storage of `bytes` zero bytes in ordinary pages; a large block is a fresh
+// mapping whose pages take memory only when first written. Out of memory as
+// AllocateHugePageBacked.
+void* AllocateZeroMapped(std::size_t bytes);
+// Backs a block of AllocateZeroMapped by huge pages where it can and takes
+// every page of it now (pages already written keep their contents).
+void CommitZeroMapped(void* block, std::size_t bytes);
+// Releases a block of AllocateZeroMapped of `bytes` bytes.
+void ReleaseZeroMapped(void* block, std::size_t bytes) noexcept;
 
 template <class T>
 struct HugePageAllocator {
@@ -51,9 +61,13 @@ template <class T>
 using HugePageVector = std::vector<T, HugePageAllocator<T>>;
 
 // A fixed number of elements that start as all-zero bytes, for large arrays
-// of which most elements are never written: a large one is a fresh mapping,
-// whose pages take memory only when first written (reading an untouched
-// page takes none).
+// of which perhaps few elements are ever written. It starts sparse: a large
+// one is a fresh mapping of ordinary pages, each taking memory only when
+// first written (reading an untouched page takes none), so a few elements
+// written at random cost a few 4 KB pages. commit() makes it dense when most
+// elements will be written: every page is taken at once, as huge pages,
+// so that no later write meets a fresh page and random reads over the array
+// keep their translations cached.
 template <class T>
 class SparseZeroArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are made of zero bytes");
@@ -64,18 +78,25 @@ public:
     SparseZeroArray& operator=(const SparseZeroArray&) = delete;
     ~SparseZeroArray() { reset(0); }
 
-    // n zero elements (0: none); the old ones are released.
+    // n zero elements (0: none), sparse; the old ones are released.
     void reset(std::size_t n)
     {
-        if (data_) ReleaseHugePageBacked(data_, size_ * sizeof(T));
+        if (data_) ReleaseZeroMapped(data_, size_ * sizeof(T));
         data_ = nullptr;
         size_ = 0;
+        committed_ = false;
         if (n == 0) return;
-        const std::size_t bytes = n * sizeof(T);
-        data_ = static_cast<T*>(AllocateHugePageBacked(bytes));
-        if (!HugePageBackedIsMapped(bytes)) std::memset(static_cast<void*>(data_), 0, bytes);
+        data_ = static_cast<T*>(AllocateZeroMapped(n * sizeof(T)));
         size_ = n;
     }
+    // Takes the memory of every element now, keeping their values.
+    void commit()
+    {
+        if (committed_ || !data_) return;
+        CommitZeroMapped(data_, size_ * sizeof(T));
+        committed_ = true;
+    }
+    bool committed() const { return committed_; }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
     T* data() { return data_; }
@@ -85,4 +106,5 @@ public:
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    bool committed_ = false;
 };

@@ -282,7 +282,6 @@ void Wiring::finish()
             while (g < slotGroups.size() && slotGroups[g] != key) ++g;
             if (g == slotGroups.size()) {
                 slotGroups.push_back(key);
-                if (SynGroups.size() >= TraceRef::PrivateBit) ErrorExit("The network has too many synapse groups");
                 SynapseGroup group;
                 group.pre = pre;
                 group.synTypeIndex = static_cast<std::uint8_t>(key >> 8);
@@ -298,8 +297,8 @@ void Wiring::finish()
     if (placedCount != count) ErrorExit("Some synapses of the network are not in the outgoing index");
     PrivateTraces.reset(count);
     PrivateMvgAvg.reset(count);
+    PrivateSynapses.reset(count);
     NumPrivateSynapses = 0;
-    PrivateSynapseList.clear();
     std::vector<std::uint16_t>().swap(kindAndType_);
 }
 

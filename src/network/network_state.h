@@ -146,7 +146,7 @@ inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[p
 // Of synapse s of a wired network: its group, its trace (the group's or
 // its own), its moving average and what its group tells of it.
 inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.traceRefs[s].group()]; }
-inline bool synapseIsPrivate(std::uint32_t s) { return inMatrix.traceRefs[s].isPrivate(); }
+inline bool synapseIsPrivate(std::uint32_t s) { return PrivateSynapses.test(s); }
 inline SynapseTrace& synapseTrace(std::uint32_t s)
 {
     return synapseIsPrivate(s) ? PrivateTraces[s] : synapseGroup(s).trace;
