@@ -337,6 +337,13 @@ static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof
 // with masks. A block holding a group of PerSynapse rule, or a private
 // trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
 // for a block done). Returns the number of synapses covered, a multiple of 8.
+// Traces k and k + 4 of the 8 at `traces`, in the low and high half.
+__attribute__((target("avx2"), always_inline)) inline __m256i traceRowPair(const __m128i* traces, int k)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(traces + k)),
+                                   _mm_loadu_si128(traces + k + 4), 1);
+}
+
 __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const TraceRef* rowRefs,
                                                             const SynapseTrace* rowTraces, std::uint32_t base,
                                                             bool anyPrivate, std::uint32_t count,
@@ -346,7 +353,6 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
     float* weights = reinterpret_cast<float*>(row);
     const int* codeWords = reinterpret_cast<const int*>(rowRefs);
     const int* stepWords = reinterpret_cast<const int*>(steps);
-    const __m256i traceLanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
     const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i three = _mm256_set1_epi32(3);
     const __m256i learnRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Learn));
@@ -410,11 +416,18 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         }
         if (somePrivate) {
             // The private lanes: the trace value of each from its own trace.
-            const int* traceWords = reinterpret_cast<const int*>(rowTraces + j);
-            const __m256i last = _mm256_i32gather_epi32(traceWords, traceLanes, 4);
-            const __m256i riseStart = _mm256_i32gather_epi32(traceWords + 1, traceLanes, 4);
-            const __m256i riseEnd = _mm256_i32gather_epi32(traceWords + 2, traceLanes, 4);
-            const __m256i level = _mm256_and_si256(_mm256_i32gather_epi32(traceWords + 3, traceLanes, 4), low16);
+            // The 8 traces are 8 rows of 4 words: loaded as pairs of rows
+            // (k, k + 4) and transposed, word w of trace k lands in lane k
+            // of field w.
+            const __m128i* traces = reinterpret_cast<const __m128i*>(rowTraces + j);
+            const __m256i r0 = traceRowPair(traces, 0), r1 = traceRowPair(traces, 1);
+            const __m256i r2 = traceRowPair(traces, 2), r3 = traceRowPair(traces, 3);
+            const __m256i low01 = _mm256_unpacklo_epi32(r0, r1), low23 = _mm256_unpacklo_epi32(r2, r3);
+            const __m256i high01 = _mm256_unpackhi_epi32(r0, r1), high23 = _mm256_unpackhi_epi32(r2, r3);
+            const __m256i last = _mm256_unpacklo_epi64(low01, low23);
+            const __m256i riseStart = _mm256_unpackhi_epi64(low01, low23);
+            const __m256i riseEnd = _mm256_unpacklo_epi64(high01, high23);
+            const __m256i level = _mm256_and_si256(_mm256_unpackhi_epi64(high01, high23), low16);
             const __m256i R = _mm256_set1_epi32(static_cast<int>(P->R));
             const __m256i cutOff = _mm256_set1_epi32(P->fallCutOff);
             const __m256 mu = _mm256_set1_ps(P->mu);
@@ -596,7 +609,8 @@ void SynapticModification(const StepParams& params)
         DendriticSynapse* const row = inMatrix.records.data() + base;
         const TraceRef* const rowRefs = inMatrix.traceRefs.data() + base;
         // The rows lie apart: ask early for the first two lines of the next
-        // row's weights and references, the distance the walk keeps ahead.
+        // row's weights and references, the distance the walk keeps ahead,
+        // and for the private traces beside them (four times as wide).
         if (f + 1 < fired.size()) {
             const std::uint32_t next = inRowIndex(fired[f + 1]);
             const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + next);
@@ -604,6 +618,10 @@ void SynapticModification(const StepParams& params)
             for (int line = 0; line < 2; ++line) {
                 __builtin_prefetch(w + 64 * line, 1, 2);
                 __builtin_prefetch(r + 64 * line, 0, 2);
+            }
+            if (anyPrivate) {
+                const char* x = reinterpret_cast<const char*>(PrivateTraces.data() + next);
+                for (int line = 0; line < 8; ++line) __builtin_prefetch(x + 64 * line, 0, 2);
             }
         }
         std::uint32_t vectorEnd = 0;
