@@ -64,16 +64,14 @@ SynapseStepParams synapseParams(const SynapseType& type)
 {
     SynapseStepParams s;
     s.rise = type.zBarRiseArray;
-    s.fall = type.zBarFallArray;
     for (int i = 0; i < SynapseType::FallLength; ++i) s.fallPadded[i] = type.zBarFallArray[i];
     s.fallPadded[SynapseType::FallLength] = 0.0f;
     s.rule = type.learningRule;
     s.mu = type.mu;
     s.oneMinusAlpha = 1.0f - type.alpha;
     s.Ksyn = type.Ksyn;
-    s.transmitProb = static_cast<double>(type.transmitProb);
     s.draws = type.transmitProb <= 1.0f;
-    s.failureWord = FailureWord(s.transmitProb);
+    s.failureWord = FailureWord(static_cast<double>(type.transmitProb));
     s.R = type.NMDArise;
     s.fallCutOff = type.fallCutOff;
     return s;

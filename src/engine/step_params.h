@@ -17,26 +17,25 @@
 // per entry of SynTypeTable, in the same order.
 struct SynapseStepParams {
     const float (*rise)[SynapseType::RiseCols] = nullptr;  // rise(level, c)
-    const float* fall = nullptr;                           // fall(i), i < FallLength
     LearningRuleType rule = LearningRuleType::PostSyn;
     float mu = 0.0f;
     float oneMinusAlpha = 1.0f;  // 1 - alpha, the moving average's constant term
     float Ksyn = 1.0f;
-    double transmitProb = 1.0;   // deliveries fail when a draw is at least this
-    bool draws = true;           // transmitProb <= 1: one draw per delivery
+    // The type's transmitProb is at most 1: each delivery takes one draw,
+    // and fails when its deviate is at least transmitProb.
+    bool draws = true;
     // The smallest generator word whose deviate is at least transmitProb
     // (see FailureWord): a delivery fails when its word is at least this.
     std::uint64_t failureWord = 0;
     std::uint32_t R = 1;         // NMDArise, the rise length
     std::int32_t fallCutOff = 500;
 
-    // The decay table followed by one 0, for reads at any index clamped to
-    // FallLength.
+    // The decay table fall(i) followed by one 0, for reads at any index
+    // clamped to FallLength.
     float fallPadded[SynapseType::FallLength + 1] = {};
-    float one = 1.0f;  // the trace past R steps of an open rise window
 
     // The decay table, 0 from index FallLength on.
-    float fallAt(std::uint32_t i) const { return i < SynapseType::FallLength ? fall[i] : 0.0f; }
+    float fallAt(std::uint32_t i) const { return fallPadded[i < SynapseType::FallLength ? i : SynapseType::FallLength]; }
 };
 
 // What the stages of a step read for one population.

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -126,7 +127,7 @@ inline void leaveGroup(std::uint32_t s, std::uint32_t g, OutEntry& entry, const 
     if (std::bit_cast<std::uint32_t>(group.mvgAvg) != 0) PrivateMvgAvg[s] = group.mvgAvg;
     if (keepTimes) ActivationTimes.copyInto(SynGroups.size() + s, g);
     if (group.trace.flags & SynapseTrace::AtTimeZeroBit) privatesAtTimeZero.push_back(s);
-    entry.word |= OutEntry::PrivateFlag;
+    entry.postAndFlags |= OutEntry::PrivateFlag;
     PrivateSynapses.set(s);
     ++NumPrivateSynapses;
 }
@@ -226,7 +227,10 @@ private:
     const SynapseTrace* privates_;
 };
 
-// The trace value Z (see TraceValue).
+// The trace value Z of trace x at step t, e steps after an activation:
+// inside an open rise window (t <= riseEnd, and the trace activated since
+// the last reset) the rise from riseStart, capped at 1 past R steps;
+// otherwise rise(level, e) for e < R, else fall(e - R).
 inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, std::int64_t t, std::int64_t e)
 {
     const std::int64_t R = type.R;
@@ -237,7 +241,7 @@ inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, st
     }
     if (e < R) return type.rise[x.zBarLevel][e < 0 ? 0 : e];
     const std::int64_t fallen = e - R;
-    return fallen < SynapseType::FallLength ? type.fall[fallen] : 0.0f;
+    return fallen < SynapseType::FallLength ? type.fallPadded[fallen] : 0.0f;
 }
 
 // What the rule does this step to every synapse that reads trace x with
@@ -297,10 +301,10 @@ inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t l
         weight = applyStep(step, weight);
         return;
     }
-    // One update per stored activation time; a time later than t (left from
-    // before a reset) is skipped.
+    // One update per stored activation time. None is later than t: the
+    // reset, the only thing that turns the clock back, empties the lists.
     for (std::uint32_t a : ActivationTimes.times(list)) {
-        if (static_cast<std::int64_t>(a) > t) continue;
+        assert(static_cast<std::int64_t>(a) <= t);
         const float Z = traceValue(T, x, t, t - static_cast<std::int64_t>(a));
         weight = weight + (Z - weight) * T.mu;
     }
@@ -518,8 +522,8 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
             for (OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
                 ahead.prefetchNext();
                 const std::uint32_t s = e->synapse;
-                const std::uint32_t word = e->word;
-                const std::uint32_t post = word & (OutEntry::PostLimit - 1);
+                const std::uint32_t word = e->postAndFlags;
+                const std::uint32_t post = e->post();
                 const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup;
                 const SynapseGroup& group = groups[g];
                 const SynapseStepParams& T = types[group.synTypeIndex];
@@ -556,11 +560,6 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
         for (std::uint32_t i = pop.first; i <= pop.last && i < flags; ++i)
             if (input.isDriven[i]) exc[i] += pop.extExc;
     }
-}
-
-float TraceValue(const SynapseStepParams& type, const SynapseTrace& trace, std::int64_t t, std::int64_t e)
-{
-    return traceValue(type, trace, t, e);
 }
 
 void SynapticModification(const StepParams& params)

@@ -30,12 +30,6 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
 // Fired by its type's learning rule, at the current timeStep.
 void SynapticModification(const StepParams& params);
 
-// The trace value Z of a trace at step t, e steps after an activation:
-// inside an open rise window (t <= riseEnd, and the trace activated since
-// the last reset) the rise from riseStart, capped at 1 past R steps;
-// otherwise rise(level, e) for e < R, else fall(e - R).
-float TraceValue(const SynapseStepParams& type, const SynapseTrace& trace, std::int64_t t, std::int64_t e);
-
 // Marks every trace as not activated (lastActivation -501) and empties
 // every activation-time list: the synapse part of the reset of short-term
 // state. Also forgets which traces the last steps at time 0 activated.

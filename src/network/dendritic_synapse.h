@@ -212,8 +212,6 @@ public:
         const List& l = lists_[s];
         return {pool_.data() + l.offset + l.start, l.count};
     }
-    // Entries held in the pool, live or free (for memory figures).
-    std::size_t poolSize() const { return pool_.size(); }
 
 private:
     struct List {

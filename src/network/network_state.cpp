@@ -3,6 +3,7 @@
 #include "network/network_state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "core/error_report.h"
@@ -219,9 +220,7 @@ void Wiring::place(std::uint32_t s, std::uint32_t slot, std::uint32_t post)
     const std::size_t k = static_cast<std::size_t>(pre) * outMatrix.slots + slot;
     if (slot >= outMatrix.slots || outMatrix.slotStart[k] + placed_[k] >= outMatrix.slotStart[k + 1])
         ErrorExit("Synapse " + std::to_string(s) + " does not fit the outgoing index of neuron " + std::to_string(pre));
-    if (post >= OutEntry::PostLimit)
-        ErrorExit("Neuron " + std::to_string(post) + " cannot receive synapses: at most " +
-                  std::to_string(OutEntry::PostLimit) + " neurons of a network can");
+    assert(post < OutEntry::PostLimit);
     outMatrix.index[outMatrix.slotStart[k] + placed_[k]] = OutEntry{s, post};
     ++placed_[k];
 }
@@ -289,7 +288,7 @@ void Wiring::finish()
                 SynGroups.push_back(group);
             }
             inMatrix.traceRefs[s].code = first + static_cast<std::uint32_t>(g);
-            if (g != 0) outMatrix.index[e].word |= OutEntry::OtherGroupFlag;
+            if (g != 0) outMatrix.index[e].postAndFlags |= OutEntry::OtherGroupFlag;
             ++placedCount;
         }
     }

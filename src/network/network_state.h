@@ -102,21 +102,22 @@ struct FanOutTable {
 };
 extern FanOutTable FanOutCon;
 
-// One entry of the outgoing index. It reads as its synapse index where a
-// plain index is wanted.
+// One entry of the outgoing index: a synapse and its postsynaptic neuron,
+// with two flags beside the neuron.
 struct OutEntry {
-    // In `word` above the postsynaptic neuron: the synapse has a private
-    // trace; its group is not the first of its slot (read its TraceRef).
+    // In `postAndFlags` above the postsynaptic neuron: the synapse has a
+    // private trace; its group is not the first of its slot (read its
+    // TraceRef).
     static constexpr std::uint32_t PrivateFlag = 0x80000000u;
     static constexpr std::uint32_t OtherGroupFlag = 0x40000000u;
-    // Postsynaptic neurons of synapses are below this.
+    // Postsynaptic neurons are below this. A network has at most 2^28
+    // neurons (see DelayTableFits), so every neuron fits.
     static constexpr std::uint32_t PostLimit = 0x40000000u;
 
     std::uint32_t synapse = 0xFFFFFFFFu;  // index of the record
-    std::uint32_t word = 0;               // postsynaptic neuron | flags
+    std::uint32_t postAndFlags = 0;       // postsynaptic neuron | flags
 
-    std::uint32_t post() const { return word & (PostLimit - 1); }
-    operator std::uint32_t() const { return synapse; }
+    std::uint32_t post() const { return postAndFlags & (PostLimit - 1); }
 };
 
 // The outgoing index.
@@ -132,7 +133,6 @@ struct OutMatrix {
         const std::size_t k = static_cast<std::size_t>(pre) * slots + s;
         return {index.data() + slotStart[k], slotStart[k + 1] - slotStart[k]};
     }
-    bool exists() const { return !slotStart.empty(); }
 };
 extern OutMatrix outMatrix;
 

@@ -298,7 +298,7 @@ void SaveWeights(ArgTokenList& args)
         std::vector<std::uint32_t> delay(NumNetworkCon, 0);
         for (std::uint32_t pre = StartNeuron; pre <= EndNeuron && pre < ni; ++pre)
             for (std::uint32_t d = minAxonalDelay; d <= maxAxonalDelay; ++d)
-                for (std::uint32_t s : outSlot(pre, d - 1)) delay[s] = d;
+                for (const OutEntry& e : outSlot(pre, d - 1)) delay[e.synapse] = d;
         if (comments) file << "# Fan-in axonal delays\n";
         for (std::uint32_t j = 0; j < ni; ++j) {
             const std::uint32_t first = inRowIndex(j);

@@ -47,9 +47,9 @@ Placement placement()
     Placement p{std::vector<std::uint32_t>(NumNetworkCon, 0), std::vector<int>(NumNetworkCon, 0)};
     for (std::uint32_t pre = 0; pre < ni; ++pre)
         for (std::uint32_t s = 0; s < maxAxonalDelay; ++s)
-            for (std::uint32_t k : outSlot(pre, s)) {
-                p.delay[k] = s + 1;
-                ++p.copies[k];
+            for (const OutEntry& e : outSlot(pre, s)) {
+                p.delay[e.synapse] = s + 1;
+                ++p.copies[e.synapse];
             }
     return p;
 }

@@ -18,8 +18,9 @@ using Indices = std::vector<std::uint32_t>;
 
 Indices slotOf(std::uint32_t pre, std::uint32_t s)
 {
-    const auto span = outSlot(pre, s);
-    return Indices(span.begin(), span.end());
+    Indices synapses;
+    for (const OutEntry& e : outSlot(pre, s)) synapses.push_back(e.synapse);
+    return synapses;
 }
 
 // A fresh state for n neurons and delays min..max.
@@ -48,7 +49,7 @@ TEST(NetworkState, AllocationAndRelease)
     EXPECT_EQ(FanOutCon.slots, 3u);
     EXPECT_EQ(FanOutCon.counts, Indices(15, 0));
     EXPECT_TRUE(inMatrix.exists());
-    EXPECT_TRUE(outMatrix.exists());
+    EXPECT_FALSE(outMatrix.slotStart.empty());
     EXPECT_EQ(BuiltNi, 5u);
     EXPECT_EQ(Fired.size(), 1u);
 
@@ -62,7 +63,7 @@ TEST(NetworkState, AllocationAndRelease)
     EXPECT_TRUE(IzhV.empty());
     EXPECT_TRUE(Inhibition.empty());
     EXPECT_FALSE(inMatrix.exists());
-    EXPECT_FALSE(outMatrix.exists());
+    EXPECT_TRUE(outMatrix.slotStart.empty());
     EXPECT_EQ(NumNetworkCon, 0u);
     // zi, xAllZeros and Fired stay for the next allocation and reset.
     EXPECT_EQ(zi.size(), 5u);

@@ -166,7 +166,7 @@ inline std::string checkBuilt()
                 if (synapseIsPrivate(s) || inMatrix.traceRefs[s].code >= SynGroups.size())
                     return "synapse outside the groups";
                 const bool first = inMatrix.traceRefs[s].code == outMatrix.groupStart[pre * outMatrix.slots + d - 1];
-                if (((e.word & OutEntry::OtherGroupFlag) == 0) != first) return "entry marks the wrong group";
+                if (((e.postAndFlags & OutEntry::OtherGroupFlag) == 0) != first) return "entry marks the wrong group";
                 if (SynapsePre(s) != pre) return "synapse in the slot of another neuron";
                 const std::uint32_t g = inMatrix.traceRefs[s].code;
                 if (g < outMatrix.groupStart[pre * outMatrix.slots + d - 1] ||

@@ -104,8 +104,8 @@ protected:
     {
         for (std::uint32_t pre = 0; pre < ni; ++pre)
             for (std::uint32_t d = 1; d <= maxAxonalDelay; ++d)
-                for (std::uint32_t k : outSlot(pre, d - 1))
-                    if (k == s) return d;
+                for (const OutEntry& e : outSlot(pre, d - 1))
+                    if (e.synapse == s) return d;
         return 0;
     }
 };
