@@ -331,8 +331,7 @@ TrainAnalysisLine analysisLine(const WeightStats& stats)
 void writeAnalysisLine(std::ofstream& file, const std::string& fileName, const TrainAnalysisLine& line)
 {
     WriteTrainAnalysisLine(file, line);
-    file.flush();
-    if (!file) ErrorExit("Error in " + FunctionName + " : Unable to write " + fileName);
+    FlushWrittenFile(file, FunctionName, fileName);
 }
 
 // The last trial's number unless the progress line has just shown it, then
