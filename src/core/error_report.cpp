@@ -33,8 +33,28 @@ void ReportAndExit(const std::string& text)
     Output::Exit(1);
 }
 
+namespace {
+
+std::string unableToWrite(const std::string& command, const std::string& name)
+{
+    return "Error in " + command + " : Unable to write " + name;
+}
+
+}  // namespace
+
 void CloseWrittenFile(std::ofstream& file, const std::string& command, const std::string& name)
 {
+    CloseWrittenFile(file, unableToWrite(command, name));
+}
+
+void CloseWrittenFile(std::ofstream& file, const std::string& message)
+{
     file.close();
-    if (file.fail()) ErrorExit("Error in " + command + " : Unable to write " + name);
+    if (file.fail()) ErrorExit(message);
+}
+
+void FlushWrittenFile(std::ofstream& file, const std::string& command, const std::string& name)
+{
+    file.flush();
+    if (file.fail()) ErrorExit(unableToWrite(command, name));
 }

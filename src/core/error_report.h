@@ -23,3 +23,12 @@ std::string ErrorText(const std::string& message);
 // reach it whole (a full disk shows only here), ends the run with "Error in
 // <command> : Unable to write <name>": such a file must not pass for written.
 void CloseWrittenFile(std::ofstream& file, const std::string& command, const std::string& name);
+
+// The same check for a writer whose report reads otherwise: ends the run
+// with message when the file did not take what was written.
+void CloseWrittenFile(std::ofstream& file, const std::string& message);
+
+// The check of CloseWrittenFile, with its report, for a file that a command
+// keeps open and writes in parts: flushes it, so that each part reaches the
+// file as it is written, and ends the run when it did not.
+void FlushWrittenFile(std::ofstream& file, const std::string& command, const std::string& name);

@@ -321,8 +321,7 @@ void writeFile(std::ostream& out, const std::string& fileName, const ContextDist
     for (std::size_t k = 0; k < d.dist.size(); ++k) file << d.dist[k] << "\t" << d.prop[k] << "\n";
     // A distribution that did not reach the disk whole is not reported
     // as written.
-    file.close();
-    if (file.fail()) ErrorExit("Error in " + FunctionName + ": Unable to write " + fileName);
+    CloseWrittenFile(file, "Error in " + FunctionName + ": Unable to write " + fileName);
     out << "Wrote Context data to " << fileName << "\n";
 }
 

@@ -108,8 +108,7 @@ void CopyData(ArgTokenList& args)
             file << '\n';
         }
         // A table that did not reach the disk whole is not reported as copied.
-        file.close();
-        if (file.fail()) ErrorExit("Error in " + FunctionName + " unable to write file " + to);
+        CloseWrittenFile(file, "Error in " + FunctionName + " unable to write file " + to);
         if (noisy) out << "file " << to << "\n" << window << std::endl;
         return;
     }

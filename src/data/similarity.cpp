@@ -547,8 +547,7 @@ void writeFile(std::ostream& out, const std::string& fileName, const Matrix& sim
         file << "\n";
     }
     // A matrix that did not reach the disk whole is not reported as written.
-    file.close();
-    if (file.fail()) ErrorExit("Error in " + FunctionName + " : Could not write file " + fileName);
+    CloseWrittenFile(file, "Error in " + FunctionName + " : Could not write file " + fileName);
     out << "Wrote Similarity Matrix to " << fileName << "\n";
 }
 

@@ -54,8 +54,7 @@ void RecordSynapticFiring(int cell, const std::string& fileName)
     file << "-1" << "\n";
     // A line that did not reach the file (a full disk) must not pass for
     // recorded.
-    file.close();
-    if (file.fail()) ErrorExit("Error in RecordSynapticFiring: Unable to write " + fileName);
+    CloseWrittenFile(file, "Error in RecordSynapticFiring: Unable to write " + fileName);
 }
 
 void RecordCells(const std::vector<std::string>& pairs)

@@ -6,6 +6,8 @@
 
 #include "core/error_report.h"
 #include "core/output.h"
+#include "engine/cell_recording.h"
+#include "engine/time_step.h"
 #include "network/network_state.h"
 #include "store/program_state.h"
 
@@ -51,14 +53,49 @@ void StoreRecording(const RunRecording& recording, const std::string& prefix, bo
     StoreBuffers(recording.buffers, prefix, recording.mask, recording.izhV, recording.izhU, izhTracking);
 }
 
-void CollectIzhRows(Matrix& V, Matrix& U, Matrix& izhV, Matrix& izhU, bool tracking)
+namespace {
+
+// Appends the rows that one step wrote into V and U to the call's lists
+// when IzhTrackData asked for them, and empties V and U for the next step.
+void collectIzhRows(Matrix& V, Matrix& U, RunRecording& recording, bool tracking)
 {
     if (tracking) {
+        Matrix& izhV = recording.izhV;
+        Matrix& izhU = recording.izhU;
         izhV.insert(izhV.end(), std::make_move_iterator(V.begin()), std::make_move_iterator(V.end()));
         izhU.insert(izhU.end(), std::make_move_iterator(U.begin()), std::make_move_iterator(U.end()));
     }
     V.clear();
     U.clear();
+}
+
+// One step on input, competitive or free-running; V and U carry a
+// free-running step's Izhikevich rows into the recording.
+void fireStep(const StepParams& params, const StepLoop& loop, const xInput& input, bool synMod, Matrix& V, Matrix& U,
+              RunRecording& recording)
+{
+    if (loop.competitive) {
+        CompPresent(params, input, synMod);
+        return;
+    }
+    Present(params, input, V, U, loop.interneuronLearning, synMod);
+    collectIzhRows(V, U, recording, params.izhTracking);
+}
+
+}  // namespace
+
+void RunSteps(const StepParams& params, const StepLoop& loop, std::size_t count, const StepInput& inputAt,
+              RunRecording& recording, const AfterStep& afterStep)
+{
+    Matrix V, U;
+    for (std::size_t s = 1; s <= count; ++s) {
+        if (loop.stepProgress && s % 10 == 0) PrintProgress(static_cast<long long>(s));
+        const xInput& input = inputAt(s);
+        fireStep(params, loop, input, loop.modifiesAt(s), V, U, recording);
+        RecordCells(loop.cellRec);
+        if (loop.record) UpdateBuffers(recording.buffers, s - 1, input, recording.mask);
+        afterStep(s);
+    }
 }
 
 void PrintProgress(long long n) { *Output::StdOut << n << " " << std::flush; }

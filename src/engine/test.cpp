@@ -3,21 +3,21 @@
 #include "engine/test.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "args/command_line.h"
 #include "core/error_report.h"
 #include "core/output.h"
-#include "engine/cell_recording.h"
 #include "engine/input.h"
 #include "engine/recording.h"
 #include "engine/reset.h"
 #include "engine/run_common.h"
 #include "engine/step_params.h"
-#include "engine/time_step.h"
 #include "model/population.h"
 #include "network/network_state.h"
 #include "store/system_var.h"
@@ -145,6 +145,11 @@ struct TestWindow {
     long long P = 0;  // the last step of the window
 
     bool presents(long long s) const { return !zeros && begin <= s && s <= P; }
+    // The input of step s: the window's next pattern, or zero input.
+    const xInput& inputAt(long long s, const std::vector<xInput>& inputs) const
+    {
+        return presents(s) ? inputs[static_cast<std::size_t>(pStart - 1 + (s - begin))] : xAllZeros;
+    }
 };
 
 // Fetches the sequence and resolves and checks the window, then the step
@@ -201,6 +206,13 @@ void reportStart(std::ostream& out, const TestFlags& flags, const TestWindow& w)
 struct TestSums {
     double activity = 0.0;
     float threshold = 0.0f;
+
+    // Adds the step just run, whose recorded activity is a.
+    void addStep(float a)
+    {
+        activity += a;
+        threshold += Threshold;
+    }
 };
 
 // Runs the T steps without synaptic modification, each recorded; the
@@ -208,26 +220,24 @@ struct TestSums {
 TestSums runSteps(const StepParams& params, const TestFlags& flags, const TestWindow& w,
                   const std::vector<xInput>& inputs, RunRecording& recording, std::ofstream& analysis)
 {
+    const StepLoop loop{
+        .competitive = flags.competitive,
+        .interneuronLearning = flags.inhLearn,
+        .synModBegin = std::nullopt,
+        .record = true,
+        .stepProgress = true,
+        .cellRec = flags.cellRec,
+    };
     TestSums sums;
     const bool useFile = flags.useFile();
-    Matrix V, U;
-    for (long long s = 1; s <= w.T; ++s) {
-        if (s % 10 == 0) PrintProgress(s);
-        const xInput& input =
-            w.presents(s) ? inputs[static_cast<std::size_t>(w.pStart - 1 + (s - w.begin))] : xAllZeros;
-        if (flags.competitive) {
-            CompPresent(params, input, false);
-        } else {
-            Present(params, input, V, U, flags.inhLearn, false);
-            CollectIzhRows(V, U, recording.izhV, recording.izhU, params.izhTracking);
-        }
-        RecordCells(flags.cellRec);
-        UpdateBuffers(recording.buffers, static_cast<std::size_t>(s - 1), input, recording.mask);
-        const float a = recording.buffers.activity[static_cast<std::size_t>(s - 1)];
-        if (useFile) analysis << s << "\t" << a << "\n";
-        sums.activity += a;
-        sums.threshold += Threshold;
-    }
+    RunSteps(
+        params, loop, static_cast<std::size_t>(w.T),
+        [&](std::size_t s) -> const xInput& { return w.inputAt(static_cast<long long>(s), inputs); }, recording,
+        [&](std::size_t s) {
+            const float a = recording.buffers.activity[s - 1];
+            if (useFile) analysis << s << "\t" << a << "\n";
+            sums.addStep(a);
+        });
     return sums;
 }
 

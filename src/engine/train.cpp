@@ -3,6 +3,7 @@
 #include "engine/train.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
@@ -15,13 +16,11 @@
 #include "core/tolerance.h"
 #include "core/output.h"
 #include "data/analysis_records.h"
-#include "engine/cell_recording.h"
 #include "engine/input.h"
 #include "engine/recording.h"
 #include "engine/reset.h"
 #include "engine/run_common.h"
 #include "engine/step_params.h"
-#include "engine/time_step.h"
 #include "model/population.h"
 #include "network/network_state.h"
 #include "store/system_var.h"
@@ -247,30 +246,33 @@ struct TrialSums {
     float threshold = 0.0f;
     std::int64_t fired = 0;
     std::int64_t ties = 0;
+
+    // Adds the step just run.
+    void addStep()
+    {
+        threshold += Threshold;
+        fired += static_cast<std::int64_t>(Fired[0].size());
+        ties += TotalNumTied;
+    }
 };
 
 // One step per pattern, with synaptic modification from -synModBegin on;
 // with record set, every step goes into the recorded buffers.
-TrialSums runSteps(const StepParams& params, const TrainFlags& flags, const std::vector<xInput>& inputs, bool record,
+TrialSums runTrial(const StepParams& params, const TrainFlags& flags, const std::vector<xInput>& inputs, bool record,
                    RunRecording& recording)
 {
+    const StepLoop loop{
+        .competitive = flags.competitive,
+        .interneuronLearning = true,
+        .synModBegin = flags.synModBegin,
+        .record = record,
+        .stepProgress = false,
+        .cellRec = flags.cellRec,
+    };
     TrialSums sums;
-    Matrix V, U;
-    for (std::size_t s = 1; s <= inputs.size(); ++s) {
-        const xInput& input = inputs[s - 1];
-        const bool synMod = static_cast<long long>(s) >= flags.synModBegin;
-        if (flags.competitive) {
-            CompPresent(params, input, synMod);
-        } else {
-            Present(params, input, V, U, true, synMod);
-            CollectIzhRows(V, U, recording.izhV, recording.izhU, params.izhTracking);
-        }
-        RecordCells(flags.cellRec);
-        if (record) UpdateBuffers(recording.buffers, s - 1, input, recording.mask);
-        sums.threshold += Threshold;
-        sums.fired += static_cast<std::int64_t>(Fired[0].size());
-        sums.ties += TotalNumTied;
-    }
+    RunSteps(
+        params, loop, inputs.size(), [&](std::size_t s) -> const xInput& { return inputs[s - 1]; }, recording,
+        [&](std::size_t) { sums.addStep(); });
     return sums;
 }
 
@@ -331,8 +333,7 @@ TrainAnalysisLine analysisLine(const WeightStats& stats)
 void writeAnalysisLine(std::ofstream& file, const std::string& fileName, const TrainAnalysisLine& line)
 {
     WriteTrainAnalysisLine(file, line);
-    file.flush();
-    if (!file) ErrorExit("Error in " + FunctionName + " : Unable to write " + fileName);
+    FlushWrittenFile(file, FunctionName, fileName);
 }
 
 // The last trial's number unless the progress line has just shown it, then
@@ -377,7 +378,7 @@ void Train(ArgTokenList& args)
             recording.buffers.activity.assign(trial.inputs.size(), 0.0f);
             recording.buffers.thresholds.assign(trial.inputs.size(), 0.0f);
         }
-        storeTrialAverages(runSteps(params, flags, trial.inputs, record, recording), trial);
+        storeTrialAverages(runTrial(params, flags, trial.inputs, record, recording), trial);
         if (flags.weightAnalysis()) {
             const WeightStats stats = storeWeightAverages();
             if (flags.useFile()) writeAnalysisLine(analysis, flags.analysisFile, analysisLine(stats));

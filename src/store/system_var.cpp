@@ -253,8 +253,7 @@ void SystemVar::exportVars(const std::string& path)
     for (const auto& [name, data] : StrVar) out << name << "\t" << data.value << "\n";
     for (const auto& [path2, data] : SavedFileList)
         out << "*file\t" << path2 << "\t" << data.value << "\n";
-    out.close();
-    if (!out) ErrorExit("Error in SystemVar::exportVars(...) : Unable to write " + path);
+    CloseWrittenFile(out, "SystemVar::exportVars(...)", path);
 }
 
 void SystemVar::AddSavedFile(const std::string& path, const std::string& dataName)
