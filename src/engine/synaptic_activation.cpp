@@ -132,7 +132,8 @@ inline void leaveGroup(std::uint32_t s, std::uint32_t g, OutEntry& entry, const 
     ++NumPrivateSynapses;
 }
 
-// The transmission words of one slot's deliveries, in the order of the
+// The transmission words of the deliveries of one delay (the slots of that
+// delay of every neuron in its history entry), in the order of the
 // deliveries: word w stands for the deviate w / 4294967295, and a delivery
 // fails when its word is at least its type's failure word, which is exactly
 // when that deviate is at least transmitProb. With a known count the words
@@ -142,10 +143,17 @@ inline void leaveGroup(std::uint32_t s, std::uint32_t g, OutEntry& entry, const 
 // numbered StageSeams.forcedFailureDraw reads as the largest word, the deviate 1.0.
 class TransmissionDraws {
 public:
-    TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known) {}
+    TransmissionDraws(Noise& noise, std::uint64_t known) : noise_(noise), left_(known), inBlocks_(known != 0) {}
+    TransmissionDraws(const TransmissionDraws&) = delete;
+    TransmissionDraws& operator=(const TransmissionDraws&) = delete;
+    // A known count is drawn to the last word: one per delivery.
+    ~TransmissionDraws() { assert(left_ == 0); }
     std::uint32_t next()
     {
         if (left_ == 0) {
+            // Never past a known count: that would draw words no delivery
+            // of the single-draw order takes.
+            assert(!inBlocks_);
             std::uint32_t w;
             DrawWords(noise_, &w, 1);
             return FailureDrawsTaken++ == StageSeams.forcedFailureDraw ? LargestWord : w;
@@ -167,6 +175,7 @@ private:
     static constexpr int Block = 1024;
     Noise& noise_;
     std::uint64_t left_;
+    bool inBlocks_;
     int filled_ = 0, pos_ = 0;
     alignas(64) std::uint32_t block_[Block];
 };
@@ -525,6 +534,11 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
                 const std::uint32_t word = e->postAndFlags;
                 const std::uint32_t post = e->post();
                 const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup;
+                // What the step rests on: the entry and the bit tell the
+                // same of the synapse, and its group is its slot's.
+                assert(s < PrivateTraces.size() && g < SynGroups.size());
+                assert(((word & OutEntry::PrivateFlag) != 0) == PrivateSynapses.test(s));
+                assert(g >= outMatrix.groupStart[k] && g < outMatrix.groupStart[k + 1] && g == refs[s].group());
                 const SynapseGroup& group = groups[g];
                 const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.failureWord) {
@@ -647,6 +661,7 @@ void SynapticModification(const StepParams& params)
             }
             DendriticSynapse& record = row[j];
             const TraceRef ref = rowRefs[j];
+            assert(ref.group() < groupCount && base + j < PrivateTraces.size());
             if (!anyPrivate || !PrivateSynapses.test(base + j)) {
                 const std::uint32_t g = ref.group();
                 if (perGroup) {
