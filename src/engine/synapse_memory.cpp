@@ -42,7 +42,7 @@ void BackSynapsesByHugePages()
     doneIndex = index;
 #if defined(__linux__)
     collapse(records, inMatrix.records.size() * sizeof(DendriticSynapse));
-    collapse(inMatrix.traceRefs.data(), inMatrix.traceRefs.size() * sizeof(TraceRef));
+    collapse(inMatrix.groupOf.data(), inMatrix.groupOf.size() * sizeof(std::uint32_t));
     collapse(index, outMatrix.index.size() * sizeof(OutEntry));
 #endif
 }

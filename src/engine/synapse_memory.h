@@ -11,8 +11,9 @@
 // grants huge pages on request only, not at first touch.
 #pragma once
 
-// Asks the system to back the synapse records and the outgoing index of the
-// built network by 2 MB pages, once per built network (a later call for the
+// Asks the system to back the synapse records, the groups of the synapses
+// (inMatrix.groupOf) and the outgoing index of the built network by 2 MB
+// pages, once per built network (a later call for the
 // same arrays does nothing). On systems without synchronous huge-page
 // collapse it does nothing; it never changes the contents of the arrays.
 void BackSynapsesByHugePages();

@@ -326,13 +326,12 @@ std::vector<std::uint8_t> doneScratch;
 #if defined(__x86_64__) || defined(__i386__)
 #define SOLVANE_ROW_AVX2 1
 
-// The kernel below reads the records and trace references as arrays of
-// floats and words, the private traces and the group steps as arrays of
+// The kernel below reads the records and the groups as arrays of floats
+// and words, the private traces and the group steps as arrays of
 // 32-bit words at these offsets; zBarLevel is the low half of word 3 of a
 // trace.
 static_assert(std::endian::native == std::endian::little, "zBarLevel is the low half of its word");
 static_assert(sizeof(DendriticSynapse) == 4 && offsetof(DendriticSynapse, weight) == 0, "a record is its weight");
-static_assert(sizeof(TraceRef) == 4 && offsetof(TraceRef, code) == 0, "a trace reference is its code");
 static_assert(sizeof(SynapseTrace) == 16 && offsetof(SynapseTrace, lastActivation) == 0 &&
                   offsetof(SynapseTrace, riseStart) == 4 && offsetof(SynapseTrace, riseEnd) == 8 &&
                   offsetof(SynapseTrace, zBarLevel) == 12,
@@ -357,14 +356,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i traceRowPair(const
                                    _mm_loadu_si128(traces + k + 4), 1);
 }
 
-__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const TraceRef* rowRefs,
+__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const std::uint32_t* rowGroups,
                                                             const SynapseTrace* rowTraces, std::uint32_t base,
                                                             bool anyPrivate, std::uint32_t count,
                                                             const GroupStep* steps, const SynapseStepParams* P,
                                                             std::int32_t t, std::uint8_t* done)
 {
     float* weights = reinterpret_cast<float*>(row);
-    const int* codeWords = reinterpret_cast<const int*>(rowRefs);
+    const int* groupWords = reinterpret_cast<const int*>(rowGroups);
     const int* stepWords = reinterpret_cast<const int*>(steps);
     const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i three = _mm256_set1_epi32(3);
@@ -390,13 +389,13 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         // to have caught up before it ends, and two lines ahead is about
         // one memory latency at the rate the blocks go.
         __builtin_prefetch(weights + j + 32, 1, 2);
-        __builtin_prefetch(codeWords + j + 32, 0, 2);
+        __builtin_prefetch(groupWords + j + 32, 0, 2);
         if (P) {
             __builtin_prefetch(rowTraces + j + 32, 0, 2);
             __builtin_prefetch(rowTraces + j + 36, 0, 2);
         }
         const __m256 w = _mm256_loadu_ps(weights + j);
-        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codeWords + j));
+        const __m256i groupsOf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupWords + j));
         // Lane k is private when bit k of the block's private bits is set.
         const std::uint32_t bits = anyPrivate ? PrivateSynapses.eightFrom(base + j) : 0;
         const __m256i isPrivate =
@@ -412,7 +411,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         if (!allPrivate) {
             // The group lanes: their group's step (private lanes read
             // group 0's, which they do not use).
-            const __m256i g = _mm256_andnot_si256(isPrivate, codes);
+            const __m256i g = _mm256_andnot_si256(isPrivate, groupsOf);
             const __m256i at3 = _mm256_mullo_epi32(g, three);
             const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
             const __m256i perSynapse = _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, perSynapseRule));
@@ -496,7 +495,7 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     float* const inhDiv = sumwz_inhdiv.data();
     float* const inhSub = sumwz_inhsub.data();
     DendriticSynapse* const records = inMatrix.records.data();
-    TraceRef* const refs = inMatrix.traceRefs.data();
+    const std::uint32_t* const groupOf = inMatrix.groupOf.data();
     SynapseGroup* const groups = SynGroups.data();
     const std::size_t privateLists = SynGroups.size();  // list of synapse s: privateLists + s
     const SynapseStepParams* const types = params.synapseTypes.data();
@@ -533,12 +532,12 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
                 const std::uint32_t s = e->synapse;
                 const std::uint32_t word = e->postAndFlags;
                 const std::uint32_t post = e->post();
-                const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? refs[s].group() : firstGroup;
+                const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? groupOf[s] : firstGroup;
                 // What the step rests on: the entry and the bit tell the
                 // same of the synapse, and its group is its slot's.
                 assert(s < PrivateTraces.size() && g < SynGroups.size());
                 assert(((word & OutEntry::PrivateFlag) != 0) == PrivateSynapses.test(s));
-                assert(g >= outMatrix.groupStart[k] && g < outMatrix.groupStart[k + 1] && g == refs[s].group());
+                assert(g >= outMatrix.groupStart[k] && g < outMatrix.groupStart[k + 1] && g == groupOf[s]);
                 const SynapseGroup& group = groups[g];
                 const SynapseStepParams& T = types[group.synTypeIndex];
                 if (T.draws && draws.next() >= T.failureWord) {
@@ -620,14 +619,14 @@ void SynapticModification(const StepParams& params)
         const std::uint32_t count = FanInCon[post];
         const std::uint32_t base = inRowIndex(post);
         DendriticSynapse* const row = inMatrix.records.data() + base;
-        const TraceRef* const rowRefs = inMatrix.traceRefs.data() + base;
+        const std::uint32_t* const rowGroups = inMatrix.groupOf.data() + base;
         // The rows lie apart: ask early for the first two lines of the next
         // row's weights and references, the distance the walk keeps ahead,
         // and for the private traces beside them (four times as wide).
         if (f + 1 < fired.size()) {
             const std::uint32_t next = inRowIndex(fired[f + 1]);
             const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + next);
-            const char* r = reinterpret_cast<const char*>(inMatrix.traceRefs.data() + next);
+            const char* r = reinterpret_cast<const char*>(inMatrix.groupOf.data() + next);
             for (int line = 0; line < 2; ++line) {
                 __builtin_prefetch(w + 64 * line, 1, 2);
                 __builtin_prefetch(r + 64 * line, 0, 2);
@@ -641,7 +640,7 @@ void SynapticModification(const StepParams& params)
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
-            vectorEnd = rowBlocksAvx2(row, inMatrix.traceRefs.data() + base, PrivateTraces.data() + base, base,
+            vectorEnd = rowBlocksAvx2(row, inMatrix.groupOf.data() + base, PrivateTraces.data() + base, base,
                                       anyPrivate, count, steps, privateType, static_cast<std::int32_t>(t),
                                       doneScratch.data());
         }
@@ -656,14 +655,13 @@ void SynapticModification(const StepParams& params)
                 // As in the vector rows: two lines ahead in the row and its
                 // references, and in the private traces beside them.
                 __builtin_prefetch(row + j + 32, 1, 2);
-                __builtin_prefetch(rowRefs + j + 32, 0, 2);
+                __builtin_prefetch(rowGroups + j + 32, 0, 2);
                 if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
             }
             DendriticSynapse& record = row[j];
-            const TraceRef ref = rowRefs[j];
-            assert(ref.group() < groupCount && base + j < PrivateTraces.size());
+            const std::uint32_t g = rowGroups[j];
+            assert(g < groupCount && base + j < PrivateTraces.size());
             if (!anyPrivate || !PrivateSynapses.test(base + j)) {
-                const std::uint32_t g = ref.group();
                 if (perGroup) {
                     const GroupStep& step = steps[g];
                     if (step.rule != GroupRule::PerSynapse) {
@@ -675,7 +673,7 @@ void SynapticModification(const StepParams& params)
                 learn(record.weight, group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
             } else {
                 const std::uint32_t s = base + j;
-                const SynapseStepParams& T = types[groups[ref.group()].synTypeIndex];
+                const SynapseStepParams& T = types[groups[g].synTypeIndex];
                 learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
             }
         }

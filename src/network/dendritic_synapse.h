@@ -1,5 +1,5 @@
 // Synapse records of the network: the record of each synapse (its weight),
-// the reference to its trace, the groups and the private traces (the
+// the groups, which synapses left them, and the private traces (the
 // NMDA-like trace state that a delivery writes and a weight update reads),
 // the table of synapse types the groups index, the recent activation times
 // of each trace and the generator of synaptic failures.
@@ -17,15 +17,19 @@
 //
 // Memory per synapse:
 //   DendriticSynapse record    4 bytes  (weight)
-//   TraceRef                   4 bytes  (group, and whether the synapse has
-//                                        a trace of its own)
+//   inMatrix.groupOf[s]        4 bytes  (its group)
+//   PrivateSynapses            1 bit    (whether it has a trace of its own)
 //   outMatrix entry            8 bytes  (synapse index, postsynaptic neuron
 //                                        and which trace it reads; see
 //                                        network_state.h)
-//   PrivateTraces[s]          16 bytes  and PrivateMvgAvg[s] 4 bytes, kept
-//                                        in sparse arrays: they take memory
-//                                        only where synapses left their
-//                                        group (a page at a time)
+//   PrivateTraces[s]          16 bytes  and PrivateMvgAvg[s] 4 bytes (the
+//                                        latter written only under MvgAvg):
+//                                        while failures are rare, sparse
+//                                        arrays that take a 4 KB page where
+//                                        a synapse left its group; all of
+//                                        it, at once, once a type of the
+//                                        network fails often (see
+//                                        EnsureRuleStorage)
 //   ActivationTimes           16 bytes of handle + the times themselves in a
 //                                        shared pool, only while a type of
 //                                        the network uses MultiActPostSyn
@@ -67,18 +71,6 @@ struct DendriticSynapse {
 };
 
 static_assert(sizeof(DendriticSynapse) == 4, "a synapse record is 4 bytes");
-
-// Which group a synapse belongs to. While the network is being wired, `code`
-// holds the presynaptic neuron (see Wiring in network_state.h); after, the
-// index of its group in SynGroups. A synapse keeps its group when it leaves
-// it for a trace of its own (see PrivateSynapses).
-struct TraceRef {
-    std::uint32_t code = 0;
-
-    std::uint32_t group() const { return code; }
-};
-
-static_assert(sizeof(TraceRef) == 4, "a trace reference is 4 bytes");
 
 // One bit per synapse index: set once the synapse has left its group for
 // its own trace PrivateTraces[s]. The learning walk reads it in row order;

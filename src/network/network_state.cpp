@@ -133,7 +133,7 @@ void AllocateMemory()
     FanOutCon.slots = maxAxonalDelay;
     FanOutCon.counts.assign(static_cast<std::size_t>(ni) * maxAxonalDelay, 0);
     inMatrix.records.clear();
-    inMatrix.traceRefs.clear();
+    inMatrix.groupOf.clear();
     inMatrix.rowStart.assign(ni, 0);
     outMatrix.index.clear();
     outMatrix.slots = maxAxonalDelay;
@@ -152,7 +152,7 @@ void DeAllocateMemory()
     releaseVector(FanOutCon.counts);
     FanOutCon.slots = 0;
     releaseVector(inMatrix.records);
-    releaseVector(inMatrix.traceRefs);
+    releaseVector(inMatrix.groupOf);
     releaseVector(inMatrix.rowStart);
     releaseVector(outMatrix.index);
     releaseVector(outMatrix.slotStart);
@@ -170,7 +170,7 @@ void MakeSynapseRows(const std::string& source)
         ErrorExit("The network of " + source + " has " + std::to_string(total) +
                   " synapses; at most 4294967295 are possible");
     inMatrix.records.assign(static_cast<std::size_t>(total), DendriticSynapse{});
-    MakeTraceRefs();
+    MakeGroupRefs();
     inMatrix.rowStart.assign(FanInCon.size(), 0);
     std::uint64_t start = 0;
     for (std::size_t post = 0; post < FanInCon.size(); ++post) {
@@ -180,7 +180,7 @@ void MakeSynapseRows(const std::string& source)
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
 
-void MakeTraceRefs() { inMatrix.traceRefs.assign(inMatrix.records.size(), TraceRef{}); }
+void MakeGroupRefs() { inMatrix.groupOf.assign(inMatrix.records.size(), 0); }
 
 void FillFanOutMatrices()
 {
@@ -287,7 +287,7 @@ void Wiring::finish()
                 group.kind = static_cast<std::uint8_t>(key & 0xFF);
                 SynGroups.push_back(group);
             }
-            inMatrix.traceRefs[s].code = first + static_cast<std::uint32_t>(g);
+            inMatrix.groupOf[s] = first + static_cast<std::uint32_t>(g);
             if (g != 0) outMatrix.index[e].postAndFlags |= OutEntry::OtherGroupFlag;
             ++placedCount;
         }

@@ -5,14 +5,16 @@
 //   inMatrix.records   every DendriticSynapse (its weight), row by row; row
 //                      post is the contiguous run inMatrix.rowStart[post] ..
 //                      + FanInCon[post]. A synapse is known by its index s in
-//                      this array; inMatrix.traceRefs[s] tells its trace.
+//                      this array; inMatrix.groupOf[s] is its group.
 //                      Rows are stored in the order the builder makes them
 //                      (post 0..ni-1 for random and weights-file networks).
 //   SynGroups          the groups (dendritic_synapse.h): those of slot
 //                      (pre, d-1) are the contiguous run
 //                      outMatrix.groupStart[pre*slots + d-1] .. [.. + 1].
 //   PrivateTraces      the traces of the synapses that left their group, by
-//                      synapse index (sparse: see dendritic_synapse.h).
+//                      synapse index, and PrivateSynapses, a bit for each
+//                      synapse telling whether it has left (sparse or
+//                      committed: see dendritic_synapse.h).
 //   FanInCon           (ni) number of synapses in each row.
 //   FanOutCon          (ni x slots) counts; FanOutCon(pre, d-1) is the number
 //                      of outgoing synapses of pre with axonal delay d.
@@ -26,11 +28,13 @@
 //                      slot's first group, so that a delivery reads the
 //                      entries in order and only the weights at random (and
 //                      the private traces).
-// Memory per synapse: 4 (record) + 4 (trace reference) + 8 (outMatrix entry)
-// = 16 bytes, plus 16
-// (20 under MvgAvg) for each private trace, a page at a time; the
-// per-neuron and per-slot arrays add 4 x (3 + 2 x slots) bytes per neuron
-// and the groups 28 bytes each (one per slot, type and kind in use).
+// Memory per synapse: 4 (record) + 4 (group) + 8 (outMatrix entry) = 16
+// bytes and 1 bit; the private traces add 16 bytes (20 under MvgAvg) for
+// every synapse once a type fails often (the arrays are committed), and
+// otherwise a 4 KB page for each page of the arrays where a synapse left
+// its group. The per-neuron and per-slot arrays add 4 x (3 + 2 x slots)
+// bytes per neuron and the groups 28 bytes each (one per slot, type and
+// kind in use).
 //
 // Firing history: Fired is a ring of step lists; Fired[k] lists the neurons
 // that fired k steps ago (Fired[0] the latest step), and Fired[d-1] drives
@@ -42,8 +46,9 @@
 // (excitatory, divisive, subtractive), newest first, as rings over one flat
 // array each, all three of a neuron sharing one length and one head.
 //
-// The records, the private traces and the outgoing index, which the time
-// step reads at random, are backed by huge pages (see huge_page_allocator.h).
+// The records, the groups of the synapses and the outgoing index, which the
+// time step reads at random, are backed by huge pages (see
+// huge_page_allocator.h), and so are the private traces once committed.
 //
 // Per-neuron arrays are std::vector; "absent" in the model reads as empty.
 #pragma once
@@ -69,7 +74,9 @@ extern std::vector<std::uint32_t> FanInCon;
 // The synapse records grouped by postsynaptic neuron.
 struct InMatrix {
     HugePageVector<DendriticSynapse> records;  // every synapse of the network
-    HugePageVector<TraceRef> traceRefs;        // the trace of each
+    // The group of each synapse in SynGroups; while the network is being
+    // wired, its presynaptic neuron (see SetWiringPre).
+    HugePageVector<std::uint32_t> groupOf;
     std::vector<std::uint32_t> rowStart;    // (ni) first record of each row
 
     // Row post: FanInCon[post] records.
@@ -107,7 +114,7 @@ extern FanOutTable FanOutCon;
 struct OutEntry {
     // In `postAndFlags` above the postsynaptic neuron: the synapse has a
     // private trace; its group is not the first of its slot (read its
-    // TraceRef).
+    // group in inMatrix.groupOf).
     static constexpr std::uint32_t PrivateFlag = 0x80000000u;
     static constexpr std::uint32_t OtherGroupFlag = 0x40000000u;
     // Postsynaptic neurons are below this. A network has at most 2^28
@@ -145,7 +152,7 @@ inline DendriticSynapse& synapse(std::uint32_t s) { return inMatrix.records[s]; 
 inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[post]; }
 // Of synapse s of a wired network: its group, its trace (the group's or
 // its own), its moving average and what its group tells of it.
-inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.traceRefs[s].group()]; }
+inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.groupOf[s]]; }
 inline bool synapseIsPrivate(std::uint32_t s) { return PrivateSynapses.test(s); }
 inline SynapseTrace& synapseTrace(std::uint32_t s)
 {
@@ -265,11 +272,12 @@ void DeAllocateMemory();
 // and sets NumNetworkCon; a total of 2^32 or more ends the run naming `source`.
 void MakeSynapseRows(const std::string& source);
 // While the network is wired: the presynaptic neuron of synapse s, kept in
-// its trace reference until Wiring::finish (which MakeSynapseRows, or
-// MakeTraceRefs for records made elsewhere, allocates).
-inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.traceRefs[s].code = pre; }
-inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.traceRefs[s].code; }
-void MakeTraceRefs();
+// the place of its group (inMatrix.groupOf[s]) until Wiring::finish writes
+// the group there. MakeSynapseRows, or MakeGroupRefs for records made
+// elsewhere, allocates that array.
+inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.groupOf[s] = pre; }
+inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.groupOf[s]; }
+void MakeGroupRefs();
 // Builds the outgoing index slots from FanOutCon, for StartNeuron..EndNeuron
 // and the slots minAxonalDelay-1..maxAxonalDelay-1; they are filled by Wiring.
 void FillFanOutMatrices();

@@ -864,7 +864,7 @@ protected:
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
                     << "synapse " << post << "/" << k;
                 if (ActivationTimes.enabled()) {
-                    const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.traceRefs[s].group();
+                    const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.groupOf[s];
                     const auto times = ActivationTimes.times(list);
                     ASSERT_TRUE(
                         std::equal(times.begin(), times.end(), b.activationTimes.begin(), b.activationTimes.end()))

@@ -152,9 +152,9 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     deliverAt(1, {0});
     StageSeams.forcedFailureDraw = NoForcedFailure;
     EXPECT_EQ(sumwz[1], 0.25f);
-    EXPECT_EQ(inMatrix.traceRefs[0].code, 0u);
+    EXPECT_EQ(inMatrix.groupOf[0], 0u);
     ASSERT_TRUE(synapseIsPrivate(1));
-    EXPECT_EQ(inMatrix.traceRefs[1].group(), 0u);
+    EXPECT_EQ(inMatrix.groupOf[1], 0u);
     EXPECT_EQ(SynapsePre(1), 0u);
     EXPECT_EQ(&SynapseTypeOf(1), type);
     const SynapseTrace& group = synapseTrace(0);

@@ -141,7 +141,7 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
     ASSERT_EQ(SynGroups.size(), 6u);
     for (std::uint32_t s = 0; s < 7; ++s) {
         const auto& x = synapses[s];
-        EXPECT_EQ(inMatrix.traceRefs[s].code, x.group) << s;
+        EXPECT_EQ(inMatrix.groupOf[s], x.group) << s;
         const SynapseGroup& t = synapseGroup(s);
         EXPECT_EQ(t.pre, x.pre) << s;
         EXPECT_EQ(t.isExcitatory(), x.exc) << s;
