@@ -1,10 +1,11 @@
-// The simulation benchmark: runs the Solvane scripts of the standard and
-// the large network, each in a process of its own, and reports for the
+// The simulation benchmark: runs the Solvane scripts of the standard
+// network, the standard network with synaptic failures and the large
+// network, each in a process of its own, and reports for the
 // training run the time per step, the synaptic deliveries per second and
 // the peak memory per synapse (peak resident size over the synapse count),
 // with the time of network creation.
 //
-//   solvane_netbench                 both scripts of this folder
+//   solvane_netbench                 the three scripts of this folder
 //   solvane_netbench SCRIPT...       the scripts named
 //
 // The scripts are ordinary: the driver only times the @CreateNetwork and
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
     if (self.find('/') != std::string::npos) logDir = self.substr(0, self.find_last_of('/'));
     std::vector<std::string> scripts;
     for (int i = 1; i < argc; ++i) scripts.emplace_back(argv[i]);
-    if (scripts.empty()) scripts = {SOLVANE_BENCH_DIR "/standard.sl", SOLVANE_BENCH_DIR "/large.sl"};
+    if (scripts.empty())
+        scripts = {SOLVANE_BENCH_DIR "/standard.sl", SOLVANE_BENCH_DIR "/failures.sl", SOLVANE_BENCH_DIR "/large.sl"};
 
     std::printf("%-14s %7s %11s %8s %7s %9s %13s %9s %9s\n", "script", "ni", "synapses", "create s", "steps",
                 "ms/step", "deliveries/s", "B/synapse", "peak MiB");
