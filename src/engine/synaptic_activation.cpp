@@ -180,11 +180,11 @@ private:
     alignas(64) std::uint32_t block_[Block];
 };
 
-// The entries of one slot's deliveries in order: the slot of each neuron
-// of the history entry in turn.
-class SlotCursor {
+// The entries of the deliveries of one delay in order: the slot of that
+// delay of each neuron of the history entry in turn.
+class DelayCursor {
 public:
-    SlotCursor(const std::vector<std::uint32_t>& pres, std::uint32_t slot) : pres_(pres), slot_(slot) {}
+    DelayCursor(const std::vector<std::uint32_t>& pres, std::uint32_t slot) : pres_(pres), slot_(slot) {}
     // The next entry, or null past the last.
     const OutEntry* next()
     {
@@ -205,7 +205,7 @@ private:
     const OutEntry* end_ = nullptr;
 };
 
-// Walks the entries of one slot ahead of the deliveries and asks the memory
+// Walks the entries of one delay ahead of the deliveries and asks the memory
 // early for what they will read at random: the weights (the outgoing
 // synapses of one neuron lie in the rows of other neurons, all over the
 // network) and, once many synapses have traces of their own, the private
@@ -213,9 +213,9 @@ private:
 // to cover the memory latency at the rate deliveries go (measured best on
 // the benchmark networks; much further ahead the lines are evicted again
 // before use on the large network).
-class SlotLookahead {
+class DelayLookahead {
 public:
-    SlotLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records,
+    DelayLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records,
                   const SynapseTrace* privates)
         : cursor_(pres, slot), records_(records), privates_(privates)
     {
@@ -231,7 +231,7 @@ public:
 
 private:
     static constexpr int Distance = 192;
-    SlotCursor cursor_;
+    DelayCursor cursor_;
     const DendriticSynapse* records_;
     const SynapseTrace* privates_;
 };
@@ -340,22 +340,114 @@ static_assert(sizeof(GroupStep) == 12 && offsetof(GroupStep, z) == 0 && offsetof
                   offsetof(GroupStep, rule) == 8,
               "a group step is the words z, mu, rule");
 
-// Learning for blocks of 8 synapses of one row, in AVX2: the same operations
-// as the scalar walk, lane by lane (integer arithmetic in 32 bits, which the
-// caller guarantees cannot overflow; the float operations one by one, none
-// fused). A synapse in its group takes its group's step; one with a private
-// trace, only where P is given (the one type, of PostSyn rule, of the
-// whole network), the four cases of the trace and the decay branch chosen
-// with masks. A block holding a group of PerSynapse rule, or a private
-// trace when P is null, is left to the scalar walk (done[] is 0 for it, 1
-// for a block done). Returns the number of synapses covered, a multiple of 8.
+#define SOLVANE_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The weights of 8 group lanes after their groups' steps, in `result`
+// (lanes set in isPrivate keep theirs; they read group 0's step, which they
+// do not use). False, and `result` untouched, when a group lane's step is
+// PerSynapse: that block is the scalar walk's.
+SOLVANE_AVX2_INLINE bool groupLanesAvx2(__m256 w, __m256i groupsOf, __m256i isPrivate, const int* stepWords,
+                                        __m256& result)
+{
+    const __m256i g = _mm256_andnot_si256(isPrivate, groupsOf);
+    const __m256i at3 = _mm256_mullo_epi32(g, _mm256_set1_epi32(3));
+    const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
+    const __m256i perSynapse =
+        _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, _mm256_set1_epi32(static_cast<int>(GroupRule::PerSynapse))));
+    if (_mm256_movemask_epi8(perSynapse) != 0) return false;
+    const __m256 z = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords), at3, 4);
+    const __m256 mu = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords + 1), at3, 4);
+    const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(z, w)));
+    const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
+    const __m256i learns = _mm256_cmpeq_epi32(rule, _mm256_set1_epi32(static_cast<int>(GroupRule::Learn)));
+    const __m256i decays = _mm256_cmpeq_epi32(rule, _mm256_set1_epi32(static_cast<int>(GroupRule::Decay)));
+    result = _mm256_blendv_ps(result, learned, _mm256_castsi256_ps(learns));
+    result = _mm256_blendv_ps(result, decayed, _mm256_castsi256_ps(decays));
+    return true;
+}
+
+// The four words of 8 traces, one vector each, lane k for trace k.
+struct TraceLanes {
+    __m256i last, riseStart, riseEnd, level;
+};
+
 // Traces k and k + 4 of the 8 at `traces`, in the low and high half.
-__attribute__((target("avx2"), always_inline)) inline __m256i traceRowPair(const __m128i* traces, int k)
+SOLVANE_AVX2_INLINE __m256i traceRowPair(const __m128i* traces, int k)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(traces + k)),
                                    _mm_loadu_si128(traces + k + 4), 1);
 }
 
+// The 8 traces at `x`, read as 8 rows of 4 words: loaded as pairs of rows
+// (k, k + 4) and transposed, so that word w of trace k lands in lane k of
+// field w.
+SOLVANE_AVX2_INLINE TraceLanes loadTracesAvx2(const SynapseTrace* x)
+{
+    const __m128i* traces = reinterpret_cast<const __m128i*>(x);
+    const __m256i r0 = traceRowPair(traces, 0), r1 = traceRowPair(traces, 1);
+    const __m256i r2 = traceRowPair(traces, 2), r3 = traceRowPair(traces, 3);
+    const __m256i low01 = _mm256_unpacklo_epi32(r0, r1), low23 = _mm256_unpacklo_epi32(r2, r3);
+    const __m256i high01 = _mm256_unpackhi_epi32(r0, r1), high23 = _mm256_unpackhi_epi32(r2, r3);
+    return {_mm256_unpacklo_epi64(low01, low23), _mm256_unpackhi_epi64(low01, low23),
+            _mm256_unpacklo_epi64(high01, high23),
+            _mm256_and_si256(_mm256_unpackhi_epi64(high01, high23), _mm256_set1_epi32(0xFFFF))};
+}
+
+// The weights of 8 private lanes of type P (rule PostSyn) after the step at
+// t: the trace value of each from its own trace, by the four cases of
+// traceValue chosen with masks, then learn towards it or decay (ruleStep).
+// Lanes not set in isPrivate read index 0 of both tables; their result is
+// not used.
+SOLVANE_AVX2_INLINE __m256 privateLanesAvx2(__m256 w, const TraceLanes& x, __m256i isPrivate,
+                                            const SynapseStepParams* P, std::int32_t t)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i tv = _mm256_set1_epi32(t);
+    const __m256i R = _mm256_set1_epi32(static_cast<int>(P->R));
+    const __m256i cutOff = _mm256_set1_epi32(P->fallCutOff);
+    const __m256 mu = _mm256_set1_ps(P->mu);
+
+    const __m256i dt = _mm256_sub_epi32(tv, x.last);
+    const __m256i since = _mm256_sub_epi32(tv, x.riseStart);
+    const __m256i fallen = _mm256_sub_epi32(dt, R);
+    const __m256i activated =
+        _mm256_xor_si256(_mm256_cmpeq_epi32(x.last, _mm256_set1_epi32(SynapseTrace::NoActivation)), minusOne);
+    const __m256i notPast = _mm256_xor_si256(_mm256_cmpgt_epi32(tv, x.riseEnd), minusOne);
+    const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
+    const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
+    const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
+    const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                               // dt < R
+    const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
+    const __m256i col = _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero),
+                                         _mm256_set1_epi32(static_cast<int>(SynapseType::MaxRise)));
+    const __m256i riseIndex =
+        _mm256_add_epi32(_mm256_mullo_epi32(x.level, _mm256_set1_epi32(SynapseType::RiseCols)), col);
+    const __m256i fallIndex = _mm256_min_epu32(fallen, _mm256_set1_epi32(SynapseType::FallLength));
+    const __m256 riseValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex,
+                                                      _mm256_castsi256_ps(isPrivate), 4);
+    const __m256 fallValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex,
+                                                      _mm256_castsi256_ps(isPrivate), 4);
+    const __m256 past = _mm256_blendv_ps(fallValue, _mm256_set1_ps(1.0f), _mm256_castsi256_ps(open));
+    const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
+
+    const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(Z, w)));
+    const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
+    const __m256i decays = _mm256_xor_si256(_mm256_cmpgt_epi32(cutOff, fallen), minusOne);  // fallen >= cut-off
+    return _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
+}
+
+// Learning for blocks of 8 synapses of one row, in AVX2: the same operations
+// as the scalar walk, lane by lane (integer arithmetic in 32 bits, which the
+// caller guarantees cannot overflow; the float operations one by one, none
+// fused). The row's first synapse is `base`, with groups rowGroups and
+// private traces rowTraces beside it; anyPrivate tells whether the network
+// has private synapses at all. A synapse in its group takes its group's
+// step; one with a private trace, only where P is given (the one type, of
+// PostSyn rule, of the whole network). A block holding a group of
+// PerSynapse rule, or a private trace when P is null, is left to the scalar
+// walk (done[] is 0 for it, 1 for a block done). Returns the number of
+// synapses covered, a multiple of 8.
 __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const std::uint32_t* rowGroups,
                                                             const SynapseTrace* rowTraces, std::uint32_t base,
                                                             bool anyPrivate, std::uint32_t count,
@@ -366,28 +458,15 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
     const int* groupWords = reinterpret_cast<const int*>(rowGroups);
     const int* stepWords = reinterpret_cast<const int*>(steps);
     const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256i three = _mm256_set1_epi32(3);
-    const __m256i learnRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Learn));
-    const __m256i decayRule = _mm256_set1_epi32(static_cast<int>(GroupRule::Decay));
-    const __m256i perSynapseRule = _mm256_set1_epi32(static_cast<int>(GroupRule::PerSynapse));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i minusOne = _mm256_set1_epi32(-1);
-    const __m256i tv = _mm256_set1_epi32(t);
-    const __m256i none = _mm256_set1_epi32(SynapseTrace::NoActivation);
-    const __m256i maxCol = _mm256_set1_epi32(static_cast<int>(SynapseType::MaxRise));
-    const __m256i cols = _mm256_set1_epi32(SynapseType::RiseCols);
-    const __m256i fallEnd = _mm256_set1_epi32(SynapseType::FallLength);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256 one = _mm256_set1_ps(1.0f);
 
     std::uint64_t updated = 0;
     std::uint32_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        // Two lines (32 synapses) ahead in the weights and the references,
-        // and the private traces beside them (four times as wide): a row of
-        // a few hundred synapses is too short for the hardware prefetcher
-        // to have caught up before it ends, and two lines ahead is about
-        // one memory latency at the rate the blocks go.
+        // Two lines (32 synapses) ahead in the weights and the groups, and
+        // the private traces beside them (four times as wide): a row of a
+        // few hundred synapses is too short for the hardware prefetcher to
+        // have caught up before it ends, and two lines ahead is about one
+        // memory latency at the rate the blocks go.
         __builtin_prefetch(weights + j + 32, 1, 2);
         __builtin_prefetch(groupWords + j + 32, 0, 2);
         if (P) {
@@ -402,73 +481,13 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
             _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBits), laneBits);
         const bool somePrivate = bits != 0;
         const bool allPrivate = bits == 0xFFu;
-        if (somePrivate && !P) {
-            done[j / 8] = 0;
-            continue;
-        }
+        done[j / 8] = 0;
+        if (somePrivate && !P) continue;
 
         __m256 result = w;
-        if (!allPrivate) {
-            // The group lanes: their group's step (private lanes read
-            // group 0's, which they do not use).
-            const __m256i g = _mm256_andnot_si256(isPrivate, groupsOf);
-            const __m256i at3 = _mm256_mullo_epi32(g, three);
-            const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
-            const __m256i perSynapse = _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, perSynapseRule));
-            if (_mm256_movemask_epi8(perSynapse) != 0) {
-                done[j / 8] = 0;
-                continue;
-            }
-            const __m256 z = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords), at3, 4);
-            const __m256 mu = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords + 1), at3, 4);
-            const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(z, w)));
-            const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
-            result = _mm256_blendv_ps(result, learned, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, learnRule)));
-            result = _mm256_blendv_ps(result, decayed, _mm256_castsi256_ps(_mm256_cmpeq_epi32(rule, decayRule)));
-        }
+        if (!allPrivate && !groupLanesAvx2(w, groupsOf, isPrivate, stepWords, result)) continue;
         if (somePrivate) {
-            // The private lanes: the trace value of each from its own trace.
-            // The 8 traces are 8 rows of 4 words: loaded as pairs of rows
-            // (k, k + 4) and transposed, word w of trace k lands in lane k
-            // of field w.
-            const __m128i* traces = reinterpret_cast<const __m128i*>(rowTraces + j);
-            const __m256i r0 = traceRowPair(traces, 0), r1 = traceRowPair(traces, 1);
-            const __m256i r2 = traceRowPair(traces, 2), r3 = traceRowPair(traces, 3);
-            const __m256i low01 = _mm256_unpacklo_epi32(r0, r1), low23 = _mm256_unpacklo_epi32(r2, r3);
-            const __m256i high01 = _mm256_unpackhi_epi32(r0, r1), high23 = _mm256_unpackhi_epi32(r2, r3);
-            const __m256i last = _mm256_unpacklo_epi64(low01, low23);
-            const __m256i riseStart = _mm256_unpackhi_epi64(low01, low23);
-            const __m256i riseEnd = _mm256_unpacklo_epi64(high01, high23);
-            const __m256i level = _mm256_and_si256(_mm256_unpackhi_epi64(high01, high23), low16);
-            const __m256i R = _mm256_set1_epi32(static_cast<int>(P->R));
-            const __m256i cutOff = _mm256_set1_epi32(P->fallCutOff);
-            const __m256 mu = _mm256_set1_ps(P->mu);
-
-            const __m256i dt = _mm256_sub_epi32(tv, last);
-            const __m256i since = _mm256_sub_epi32(tv, riseStart);
-            const __m256i fallen = _mm256_sub_epi32(dt, R);
-            const __m256i activated = _mm256_xor_si256(_mm256_cmpeq_epi32(last, none), minusOne);
-            const __m256i notPast = _mm256_xor_si256(_mm256_cmpgt_epi32(tv, riseEnd), minusOne);
-            const __m256i started = _mm256_cmpgt_epi32(since, minusOne);
-            const __m256i open = _mm256_and_si256(_mm256_and_si256(activated, notPast), started);
-            const __m256i openRising = _mm256_xor_si256(_mm256_cmpgt_epi32(since, R), minusOne);  // since <= R
-            const __m256i closedRising = _mm256_cmpgt_epi32(R, dt);                               // dt < R
-            const __m256i rising = _mm256_blendv_epi8(closedRising, openRising, open);
-            const __m256i col = _mm256_min_epi32(_mm256_max_epi32(_mm256_blendv_epi8(dt, since, open), zero), maxCol);
-            const __m256i riseIndex = _mm256_add_epi32(_mm256_mullo_epi32(level, cols), col);
-            const __m256i fallIndex = _mm256_min_epu32(fallen, fallEnd);
-            // Group lanes gather from index 0 of both tables.
-            const __m256 riseValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex,
-                                                              _mm256_castsi256_ps(isPrivate), 4);
-            const __m256 fallValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex,
-                                                              _mm256_castsi256_ps(isPrivate), 4);
-            const __m256 past = _mm256_blendv_ps(fallValue, one, _mm256_castsi256_ps(open));
-            const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
-
-            const __m256 learned = _mm256_add_ps(w, _mm256_mul_ps(mu, _mm256_sub_ps(Z, w)));
-            const __m256 decayed = _mm256_sub_ps(w, _mm256_mul_ps(mu, w));
-            const __m256i decays = _mm256_xor_si256(_mm256_cmpgt_epi32(cutOff, fallen), minusOne);  // fallen >= cut-off
-            const __m256 own = _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
+            const __m256 own = privateLanesAvx2(w, loadTracesAvx2(rowTraces + j), isPrivate, P, t);
             result = _mm256_blendv_ps(result, own, _mm256_castsi256_ps(isPrivate));
         }
         _mm256_storeu_ps(weights + j, result);
@@ -478,7 +497,191 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
     StageSeams.vectorBlocks += updated;
     return j;
 }
+#undef SOLVANE_AVX2_INLINE
 #endif
+
+// What the deliveries of one step read and write.
+struct DeliveryState {
+    float* exc;     // sumwz
+    float* inhDiv;  // sumwz_inhdiv
+    float* inhSub;  // sumwz_inhsub
+    const DendriticSynapse* records;
+    const std::uint32_t* groupOf;
+    SynapseGroup* groups;
+    const SynapseStepParams* types;
+    std::size_t privateLists;  // the list of synapse s is privateLists + s
+    std::int32_t t;
+    bool keepTimes;
+};
+
+// The deliveries of slot k (one neuron's synapses of one delay), in wiring
+// order: each takes its draw; a failing one leaves its group (or, private,
+// keeps its trace), a successful one adds Ksyn x weight to its neuron's sum
+// and, private, takes the delivery into its own trace.
+__attribute__((always_inline)) inline void deliverSlot(const DeliveryState& d, std::size_t k,
+                                                       TransmissionDraws& draws, DelayLookahead& ahead)
+{
+    OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
+    const std::uint32_t firstGroup = outMatrix.groupStart[k];
+    for (OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
+        ahead.prefetchNext();
+        const std::uint32_t s = e->synapse;
+        const std::uint32_t flags = e->postAndFlags;
+        const std::uint32_t post = e->post();
+        const std::uint32_t g = (flags & OutEntry::OtherGroupFlag) ? d.groupOf[s] : firstGroup;
+        // What the step rests on: the entry and the bit tell the same of
+        // the synapse, and its group is one of its slot's.
+        assert(s < PrivateTraces.size() && g < SynGroups.size());
+        assert(((flags & OutEntry::PrivateFlag) != 0) == PrivateSynapses.test(s));
+        assert(g >= outMatrix.groupStart[k] && g < outMatrix.groupStart[k + 1] && g == d.groupOf[s]);
+        const SynapseGroup& group = d.groups[g];
+        const SynapseStepParams& T = d.types[group.synTypeIndex];
+        if (T.draws && draws.next() >= T.failureWord) {
+            if (!(flags & OutEntry::PrivateFlag)) leaveGroup(s, g, *e, group, d.keepTimes);
+            continue;
+        }
+        const float in = T.Ksyn * d.records[s].weight;
+        if (group.isExcitatory())
+            d.exc[post] += in;
+        else if (group.isInhDiv())
+            d.inhDiv[post] += in;
+        else
+            d.inhSub[post] += in;
+        if (flags & OutEntry::PrivateFlag) {
+            SynapseTrace& x = PrivateTraces[s];
+            activate(x, PrivateMvgAvg[s], d.privateLists + s, T, d.t, d.keepTimes);
+            if (d.t == 0) markAtTimeZero(privatesAtTimeZero, s, x);
+        }
+    }
+}
+
+// The groups of slot k, once each, after every draw of the slot: one
+// delivery each, however many of their synapses were delivered.
+inline void activateGroupsOfSlot(const DeliveryState& d, std::size_t k)
+{
+    for (std::uint32_t g = outMatrix.groupStart[k]; g < outMatrix.groupStart[k + 1]; ++g) {
+        SynapseGroup& group = d.groups[g];
+        activate(group.trace, group.mvgAvg, g, d.types[group.synTypeIndex], d.t, d.keepTimes);
+        if (d.t == 0) markAtTimeZero(groupsAtTimeZero, g, group.trace);
+    }
+}
+
+// The deliveries of delay b + 1: the slots b of the neurons that fired b
+// steps before this one, in the order of the history entry.
+__attribute__((always_inline)) inline void deliverDelay(const DeliveryState& d, const std::vector<std::uint32_t>& pres, std::uint32_t b, bool allTypesDraw)
+{
+    std::uint64_t count = 0;
+    for (std::uint32_t pre : pres) count += outSlot(pre, b).size();
+    SynapticDeliveries += count;
+
+    // The private traces are asked for early once they are common enough to
+    // be worth a second stream of requests.
+    const SynapseTrace* const privates =
+        NumPrivateSynapses * 16 > inMatrix.records.size() ? PrivateTraces.data() : nullptr;
+    // When every type draws, each delivery takes exactly one deviate, so the
+    // deviates of this delay are drawn in order in blocks ahead of use.
+    TransmissionDraws draws(DendriticSynapse::SynNoise, allTypesDraw ? count : 0);
+    DelayLookahead ahead(pres, b, d.records, privates);
+    for (std::uint32_t pre : pres) {
+        const std::size_t k = static_cast<std::size_t>(pre) * outMatrix.slots + b;
+        deliverSlot(d, k, draws, ahead);
+        activateGroupsOfSlot(d, k);
+    }
+}
+
+// Adds the external input of the driven neurons of every population whose
+// per-type ExtExc is positive.
+void addExternalInput(const StepParams& params, const xInput& input, float* exc)
+{
+    const std::size_t flags = input.isDriven.size();
+    for (const PopulationStepParams& pop : params.populations) {
+        if (pop.empty || !(pop.extExc > 0.0f)) continue;
+        for (std::uint32_t i = pop.first; i <= pop.last && i < flags; ++i)
+            if (input.isDriven[i]) exc[i] += pop.extExc;
+    }
+}
+
+// Whether SynapticModification works the rule's values out once per group
+// for the step: when the fired rows read at least as many synapses as there
+// are groups, unless a test forces one way.
+bool learnsPerGroup(const std::vector<std::uint32_t>& fired, std::uint32_t groupCount)
+{
+    if (StageSeams.learningPath != LearningPath::Auto) return StageSeams.learningPath == LearningPath::PerGroup;
+    std::uint64_t rowSynapses = 0;
+    for (std::uint32_t post : fired) rowSynapses += FanInCon[post];
+    return rowSynapses >= groupCount;
+}
+
+// The rows lie apart: asks early for the first two lines of row `base`'s
+// weights and groups, the distance the walk keeps ahead, and for the
+// private traces beside them (four times as wide).
+inline void prefetchRowStart(std::uint32_t base, bool anyPrivate)
+{
+    const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + base);
+    const char* r = reinterpret_cast<const char*>(inMatrix.groupOf.data() + base);
+    for (int line = 0; line < 2; ++line) {
+        __builtin_prefetch(w + 64 * line, 1, 2);
+        __builtin_prefetch(r + 64 * line, 0, 2);
+    }
+    if (anyPrivate) {
+        const char* x = reinterpret_cast<const char*>(PrivateTraces.data() + base);
+        for (int line = 0; line < 8; ++line) __builtin_prefetch(x + 64 * line, 0, 2);
+    }
+}
+
+// What the learning walk of one step reads.
+struct LearningState {
+    const SynapseStepParams* types;
+    const SynapseGroup* groups;
+    const GroupStep* steps;  // each group's step, when perGroup
+    std::uint32_t groupCount;
+    std::size_t privateLists;  // the list of synapse s is privateLists + s
+    std::int64_t t;
+    bool keepTimes;
+    bool anyPrivate;
+    bool perGroup;
+};
+
+// The weight change of the synapses j < count of the row starting at
+// synapse `base` that the vector rows did not do (blocks below vectorEnd
+// marked in doneScratch).
+inline void learnRowScalar(const LearningState L, std::uint32_t base, std::uint32_t count, std::uint32_t vectorEnd)
+{
+    DendriticSynapse* const row = inMatrix.records.data() + base;
+    const std::uint32_t* const rowGroups = inMatrix.groupOf.data() + base;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        if (j < vectorEnd) {
+            if (doneScratch[j / 8]) {
+                j += 7;
+                continue;
+            }
+        } else if (j + 32 < count) {
+            // As in the vector rows: two lines ahead in the row and its
+            // groups, and in the private traces beside them.
+            __builtin_prefetch(row + j + 32, 1, 2);
+            __builtin_prefetch(rowGroups + j + 32, 0, 2);
+            if (L.anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
+        }
+        DendriticSynapse& record = row[j];
+        const std::uint32_t g = rowGroups[j];
+        assert(g < L.groupCount && base + j < PrivateTraces.size());
+        if (!L.anyPrivate || !PrivateSynapses.test(base + j)) {
+            if (L.perGroup) {
+                const GroupStep& step = L.steps[g];
+                if (step.rule != GroupRule::PerSynapse) {
+                    record.weight = applyStep(step, record.weight);
+                    continue;
+                }
+            }
+            const SynapseGroup& group = L.groups[g];
+            learn(record.weight, group.trace, group.mvgAvg, g, L.types[group.synTypeIndex], L.t, L.keepTimes);
+        } else {
+            const std::uint32_t s = base + j;
+            const SynapseStepParams& T = L.types[L.groups[g].synTypeIndex];
+            learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], L.privateLists + s, T, L.t, L.keepTimes);
+        }
+    }
+}
 
 }  // namespace
 
@@ -491,116 +694,42 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     sumwz_inhdiv.assign(ni, 0.0f);
     sumwz_inhsub.assign(ni, 0.0f);
 
-    float* const exc = sumwz.data();
-    float* const inhDiv = sumwz_inhdiv.data();
-    float* const inhSub = sumwz_inhsub.data();
-    DendriticSynapse* const records = inMatrix.records.data();
-    const std::uint32_t* const groupOf = inMatrix.groupOf.data();
-    SynapseGroup* const groups = SynGroups.data();
-    const std::size_t privateLists = SynGroups.size();  // list of synapse s: privateLists + s
-    const SynapseStepParams* const types = params.synapseTypes.data();
-    const bool keepTimes = ActivationTimes.enabled();
-    // The private traces are asked for early once they are common enough to
-    // be worth a second stream of requests.
-    const SynapseTrace* const privates =
-        NumPrivateSynapses * 16 > inMatrix.records.size() ? PrivateTraces.data() : nullptr;
-    Noise& failures = DendriticSynapse::SynNoise;
+    const DeliveryState d{sumwz.data(),      sumwz_inhdiv.data(),          sumwz_inhsub.data(), inMatrix.records.data(),
+                          inMatrix.groupOf.data(), SynGroups.data(), params.synapseTypes.data(), SynGroups.size(),
+                          t,                 ActivationTimes.enabled()};
 
-    // Slots from the shortest delay up; in each, the neurons of that history
-    // entry in list order; for each, its synapses of that delay in wiring order.
+    // Delays from the shortest up; in each, the neurons of that history
+    // entry in list order; for each, its slot of that delay in wiring order.
     std::uint32_t slotEnd = maxAxonalDelay;
     if (slotEnd > outMatrix.slots) slotEnd = outMatrix.slots;
     if (slotEnd > history.size()) slotEnd = static_cast<std::uint32_t>(history.size());
-    const std::uint32_t slots = outMatrix.slots;
     // (With minAxonalDelay 0 the first slot wraps past every slot: none.)
-    for (std::uint32_t b = minAxonalDelay - 1; b < slotEnd; ++b) {
-        const std::vector<std::uint32_t>& pres = history[b];
-        std::uint64_t count = 0;
-        for (std::uint32_t pre : pres) count += outSlot(pre, b).size();
-        SynapticDeliveries += count;
+    for (std::uint32_t b = minAxonalDelay - 1; b < slotEnd; ++b) deliverDelay(d, history[b], b, params.allTypesDraw);
 
-        // When every type draws, each delivery takes exactly one deviate, so
-        // the deviates of this slot are drawn in order in blocks ahead of use.
-        TransmissionDraws draws(failures, params.allTypesDraw ? count : 0);
-        SlotLookahead ahead(pres, b, records, privates);
-        for (std::uint32_t pre : pres) {
-            const std::size_t k = static_cast<std::size_t>(pre) * slots + b;
-            OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
-            const std::uint32_t firstGroup = outMatrix.groupStart[k];
-            for (OutEntry* e = outMatrix.index.data() + outMatrix.slotStart[k]; e != end; ++e) {
-                ahead.prefetchNext();
-                const std::uint32_t s = e->synapse;
-                const std::uint32_t word = e->postAndFlags;
-                const std::uint32_t post = e->post();
-                const std::uint32_t g = (word & OutEntry::OtherGroupFlag) ? groupOf[s] : firstGroup;
-                // What the step rests on: the entry and the bit tell the
-                // same of the synapse, and its group is its slot's.
-                assert(s < PrivateTraces.size() && g < SynGroups.size());
-                assert(((word & OutEntry::PrivateFlag) != 0) == PrivateSynapses.test(s));
-                assert(g >= outMatrix.groupStart[k] && g < outMatrix.groupStart[k + 1] && g == groupOf[s]);
-                const SynapseGroup& group = groups[g];
-                const SynapseStepParams& T = types[group.synTypeIndex];
-                if (T.draws && draws.next() >= T.failureWord) {
-                    if (!(word & OutEntry::PrivateFlag)) leaveGroup(s, g, *e, group, keepTimes);
-                    continue;
-                }
-                const float in = T.Ksyn * records[s].weight;
-                if (group.isExcitatory())
-                    exc[post] += in;
-                else if (group.isInhDiv())
-                    inhDiv[post] += in;
-                else
-                    inhSub[post] += in;
-                if (word & OutEntry::PrivateFlag) {
-                    SynapseTrace& x = PrivateTraces[s];
-                    activate(x, PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
-                    if (t == 0) markAtTimeZero(privatesAtTimeZero, s, x);
-                }
-            }
-            // The groups of the slot, once each, after every draw of the slot.
-            for (std::uint32_t g = outMatrix.groupStart[k]; g < outMatrix.groupStart[k + 1]; ++g) {
-                SynapseGroup& group = groups[g];
-                activate(group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
-                if (t == 0) markAtTimeZero(groupsAtTimeZero, g, group.trace);
-            }
-        }
-    }
-
-    // External input of the driven neurons.
-    const std::size_t flags = input.isDriven.size();
-    for (const PopulationStepParams& pop : params.populations) {
-        if (pop.empty || !(pop.extExc > 0.0f)) continue;
-        for (std::uint32_t i = pop.first; i <= pop.last && i < flags; ++i)
-            if (input.isDriven[i]) exc[i] += pop.extExc;
-    }
+    addExternalInput(params, input, d.exc);
 }
 
 void SynapticModification(const StepParams& params)
 {
-    const std::int64_t t = timeStep;
-    const SynapseStepParams* const types = params.synapseTypes.data();
-    const bool keepTimes = ActivationTimes.enabled();
-    const SynapseGroup* const groups = SynGroups.data();
-    const std::uint32_t groupCount = static_cast<std::uint32_t>(SynGroups.size());
-    const std::size_t privateLists = SynGroups.size();
-    const bool anyPrivate = NumPrivateSynapses != 0;
     const std::vector<std::uint32_t>& fired = Fired[0];
     if (fired.empty()) return;
 
-    // The rule's values of every group, once for the step, when the rows
-    // read at least as many synapses as there are groups.
-    bool perGroup = StageSeams.learningPath == LearningPath::PerGroup;
-    if (StageSeams.learningPath == LearningPath::Auto) {
-        std::uint64_t rowSynapses = 0;
-        for (std::uint32_t post : fired) rowSynapses += FanInCon[post];
-        perGroup = rowSynapses >= groupCount;
+    LearningState L;
+    L.types = params.synapseTypes.data();
+    L.groups = SynGroups.data();
+    L.groupCount = static_cast<std::uint32_t>(SynGroups.size());
+    L.privateLists = SynGroups.size();
+    L.t = timeStep;
+    L.keepTimes = ActivationTimes.enabled();
+    L.anyPrivate = NumPrivateSynapses != 0;
+    L.perGroup = learnsPerGroup(fired, L.groupCount);
+    if (L.perGroup) {
+        groupSteps.resize(L.groupCount);
+        for (std::uint32_t g = 0; g < L.groupCount; ++g)
+            groupSteps[g] = ruleStep(L.groups[g].trace, L.groups[g].mvgAvg, L.types[L.groups[g].synTypeIndex], L.t,
+                                     L.keepTimes);
     }
-    if (perGroup) {
-        groupSteps.resize(groupCount);
-        for (std::uint32_t g = 0; g < groupCount; ++g)
-            groupSteps[g] = ruleStep(groups[g].trace, groups[g].mvgAvg, types[groups[g].synTypeIndex], t, keepTimes);
-    }
-    const GroupStep* const steps = groupSteps.data();
+    L.steps = groupSteps.data();
 
 #ifdef SOLVANE_ROW_AVX2
     // 32-bit lanes hold every difference of steps while t stays this low,
@@ -608,75 +737,27 @@ void SynapticModification(const StepParams& params)
     // enough. Private traces go into the vector rows when every synapse of
     // the network has one type, of rule PostSyn.
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    const bool vectorRows = StageSeams.vectorRows && hasAvx2 && perGroup && t >= 0 && t < (std::int64_t{1} << 30) &&
-                            groupCount < (std::uint32_t{1} << 28);
+    const bool vectorRows = StageSeams.vectorRows && hasAvx2 && L.perGroup && L.t >= 0 &&
+                            L.t < (std::int64_t{1} << 30) && L.groupCount < (std::uint32_t{1} << 28);
     const SynapseStepParams* const privateType =
-        params.synapseTypes.size() == 1 && types[0].rule == LearningRuleType::PostSyn ? &types[0] : nullptr;
+        params.synapseTypes.size() == 1 && L.types[0].rule == LearningRuleType::PostSyn ? &L.types[0] : nullptr;
 #endif
 
     for (std::size_t f = 0; f < fired.size(); ++f) {
         const std::uint32_t post = fired[f];
         const std::uint32_t count = FanInCon[post];
         const std::uint32_t base = inRowIndex(post);
-        DendriticSynapse* const row = inMatrix.records.data() + base;
-        const std::uint32_t* const rowGroups = inMatrix.groupOf.data() + base;
-        // The rows lie apart: ask early for the first two lines of the next
-        // row's weights and references, the distance the walk keeps ahead,
-        // and for the private traces beside them (four times as wide).
-        if (f + 1 < fired.size()) {
-            const std::uint32_t next = inRowIndex(fired[f + 1]);
-            const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + next);
-            const char* r = reinterpret_cast<const char*>(inMatrix.groupOf.data() + next);
-            for (int line = 0; line < 2; ++line) {
-                __builtin_prefetch(w + 64 * line, 1, 2);
-                __builtin_prefetch(r + 64 * line, 0, 2);
-            }
-            if (anyPrivate) {
-                const char* x = reinterpret_cast<const char*>(PrivateTraces.data() + next);
-                for (int line = 0; line < 8; ++line) __builtin_prefetch(x + 64 * line, 0, 2);
-            }
-        }
+        if (f + 1 < fired.size()) prefetchRowStart(inRowIndex(fired[f + 1]), L.anyPrivate);
         std::uint32_t vectorEnd = 0;
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
-            vectorEnd = rowBlocksAvx2(row, inMatrix.groupOf.data() + base, PrivateTraces.data() + base, base,
-                                      anyPrivate, count, steps, privateType, static_cast<std::int32_t>(t),
-                                      doneScratch.data());
+            vectorEnd = rowBlocksAvx2(inMatrix.records.data() + base, inMatrix.groupOf.data() + base,
+                                      PrivateTraces.data() + base, base, L.anyPrivate, count, L.steps, privateType,
+                                      static_cast<std::int32_t>(L.t), doneScratch.data());
         }
 #endif
-        for (std::uint32_t j = 0; j < count; ++j) {
-            if (j < vectorEnd) {
-                if (doneScratch[j / 8]) {
-                    j += 7;
-                    continue;
-                }
-            } else if (j + 32 < count) {
-                // As in the vector rows: two lines ahead in the row and its
-                // references, and in the private traces beside them.
-                __builtin_prefetch(row + j + 32, 1, 2);
-                __builtin_prefetch(rowGroups + j + 32, 0, 2);
-                if (anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
-            }
-            DendriticSynapse& record = row[j];
-            const std::uint32_t g = rowGroups[j];
-            assert(g < groupCount && base + j < PrivateTraces.size());
-            if (!anyPrivate || !PrivateSynapses.test(base + j)) {
-                if (perGroup) {
-                    const GroupStep& step = steps[g];
-                    if (step.rule != GroupRule::PerSynapse) {
-                        record.weight = applyStep(step, record.weight);
-                        continue;
-                    }
-                }
-                const SynapseGroup& group = groups[g];
-                learn(record.weight, group.trace, group.mvgAvg, g, types[group.synTypeIndex], t, keepTimes);
-            } else {
-                const std::uint32_t s = base + j;
-                const SynapseStepParams& T = types[groups[g].synTypeIndex];
-                learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], privateLists + s, T, t, keepTimes);
-            }
-        }
+        learnRowScalar(L, base, count, vectorEnd);
     }
 }
 
