@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "random/tt800.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define SOLVANE_X86 1
@@ -23,35 +25,17 @@
 
 namespace {
 
-constexpr int kStateWords = 25;
-constexpr std::uint32_t kTemperB = 0x2b5b2500;
-constexpr std::uint32_t kTemperC = 0xdb8b0000;
-
-std::uint32_t Temper(std::uint64_t y)
-{
-    y ^= (y << 7) & kTemperB;
-    y ^= (y << 15) & kTemperC;
-    y &= 0xffffffff;
-    y ^= y >> 16;
-    return static_cast<std::uint32_t>(y);
-}
-
-void RegenerateScalar(Noise& g)
-{
-    int i = 0;
-    for (; i < kStateWords - 7; ++i) g.x[i] = g.x[i + 7] ^ (g.x[i] >> 1) ^ g.mag01[g.x[i] & 1];
-    for (; i < kStateWords; ++i) g.x[i] = g.x[i - 18] ^ (g.x[i] >> 1) ^ g.mag01[g.x[i] & 1];
-}
+constexpr int kStateWords = Tt800StateWords;
 
 void ScalarWords(Noise& g, std::uint32_t* out, std::size_t n)
 {
     int k = g.k;
     for (std::size_t i = 0; i < n; ++i) {
         if (k == kStateWords) {
-            RegenerateScalar(g);
+            Tt800Regenerate(g.x, g.mag01);
             k = 0;
         }
-        out[i] = Temper(g.x[k++]);
+        out[i] = Tt800Temper(g.x[k++]);
     }
     g.k = k;
 }
@@ -124,8 +108,10 @@ SOLVANE_AVX2 __m256i Avx2Pack(__m256i a, __m256i b)
 
 SOLVANE_AVX2 __m256i Avx2Temper(__m256i y)
 {
-    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 7), _mm256_set1_epi32(static_cast<int>(kTemperB))));
-    y = _mm256_xor_si256(y, _mm256_and_si256(_mm256_slli_epi32(y, 15), _mm256_set1_epi32(static_cast<int>(kTemperC))));
+    y = _mm256_xor_si256(y,
+                         _mm256_and_si256(_mm256_slli_epi32(y, 7), _mm256_set1_epi32(static_cast<int>(Tt800TemperB))));
+    y = _mm256_xor_si256(y,
+                         _mm256_and_si256(_mm256_slli_epi32(y, 15), _mm256_set1_epi32(static_cast<int>(Tt800TemperC))));
     return _mm256_xor_si256(y, _mm256_srli_epi32(y, 16));
 }
 
@@ -219,8 +205,10 @@ SOLVANE_AVX512 void Avx512Regenerate(Avx512State& s)
 
 SOLVANE_AVX512 __m512i Avx512Temper(__m512i y)
 {
-    y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_slli_epi32(y, 7), _mm512_set1_epi32(static_cast<int>(kTemperB))));
-    y = _mm512_xor_si512(y, _mm512_and_si512(_mm512_slli_epi32(y, 15), _mm512_set1_epi32(static_cast<int>(kTemperC))));
+    y = _mm512_xor_si512(y,
+                         _mm512_and_si512(_mm512_slli_epi32(y, 7), _mm512_set1_epi32(static_cast<int>(Tt800TemperB))));
+    y = _mm512_xor_si512(y,
+                         _mm512_and_si512(_mm512_slli_epi32(y, 15), _mm512_set1_epi32(static_cast<int>(Tt800TemperC))));
     return _mm512_xor_si512(y, _mm512_srli_epi32(y, 16));
 }
 
