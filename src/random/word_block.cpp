@@ -14,13 +14,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "random/cpu_features.h"
 #include "random/tt800.h"
 
+// The vector paths move single 64-bit lanes between registers and memory
+// with intrinsics that only x86-64 has; elsewhere only the scalar path is
+// built, whatever the CPU detection says.
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define SOLVANE_X86 1
+#define SOLVANE_WORD_VECTORS 1
 #else
-#define SOLVANE_X86 0
+#define SOLVANE_WORD_VECTORS 0
 #endif
 
 namespace {
@@ -40,7 +44,7 @@ void ScalarWords(Noise& g, std::uint32_t* out, std::size_t n)
     g.k = k;
 }
 
-#if SOLVANE_X86
+#if SOLVANE_WORD_VECTORS
 
 // The walk over the blocks, shared by the vector paths. Ops supplies the
 // state in registers, Ops::State, and four steps on it: Load and Store move
@@ -286,7 +290,7 @@ __attribute__((target("avx512f"), flatten)) void Avx512Words(Noise& g, std::uint
 #undef SOLVANE_AVX512_STEP
 #undef SOLVANE_AVX512
 
-#endif  // SOLVANE_X86
+#endif  // SOLVANE_WORD_VECTORS
 
 WordPath FastestSupported()
 {
@@ -305,21 +309,12 @@ WordPath& Selected()
 
 bool WordPathSupported(WordPath path)
 {
+    constexpr bool built = SOLVANE_WORD_VECTORS;
     switch (path) {
-    case WordPath::Scalar:
-        return true;
-#if SOLVANE_X86
-    case WordPath::Avx2:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2");
-    case WordPath::Avx512:
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
-#else
-    case WordPath::Avx2:
-    case WordPath::Avx512:
-        return false;
-#endif
+    case WordPath::Scalar: return true;
+    case WordPath::Avx2: return built && CpuRunsAvx2();
+    // The compiler may use AVX2 instructions in code built for AVX-512F.
+    case WordPath::Avx512: return built && CpuRunsAvx2() && CpuRunsAvx512f();
     }
     return false;
 }
@@ -340,7 +335,7 @@ void DrawWords(Noise& noise, std::uint32_t* out, std::size_t n)
 {
     if (n == 0) return;
     switch (Selected()) {
-#if SOLVANE_X86
+#if SOLVANE_WORD_VECTORS
     case WordPath::Avx512:
         Avx512Words(noise, out, n);
         return;
