@@ -13,6 +13,7 @@
 
 #include "core/error_report.h"
 #include "model/synapse_type.h"
+#include "random/cpu_features.h"
 #include "random/word_block.h"
 #include "store/network_globals.h"
 
@@ -736,7 +737,7 @@ void SynapticModification(const StepParams& params)
     // and every word index of the group steps while the groups are few
     // enough. Private traces go into the vector rows when every synapse of
     // the network has one type, of rule PostSyn.
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    static const bool hasAvx2 = CpuRunsAvx2();
     const bool vectorRows = StageSeams.vectorRows && hasAvx2 && L.perGroup && L.t >= 0 &&
                             L.t < (std::int64_t{1} << 30) && L.groupCount < (std::uint32_t{1} << 28);
     const SynapseStepParams* const privateType =

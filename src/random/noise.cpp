@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/output.h"
+#include "random/tt800.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ constexpr double kTwoPi = 6.28318530718;
 
 // The largest tempered word; deviates are word / kMaxWord, so 0 and 1 occur.
 constexpr double kMaxWord = 4294967295.0;
-
-// Single-precision machine epsilon, subtracted from high + 1 in RandInt so
-// that a deviate of 1 still lands on high.
 
 // Box-Muller on a vector that already holds n deviates. Odd n draws one
 // further deviate for the last element. The float form computes in double
@@ -74,33 +72,29 @@ void Noise::TRandInit(const unsigned long& seed)
 {
     k = 0;
     x[0] = seed;
-    for (int i = 1; i < 25; ++i) x[i] = x[i - 1] + kInitialWords[i];
+    for (int i = 1; i < Tt800StateWords; ++i) x[i] = x[i - 1] + kInitialWords[i];
     mag01[0] = 0;
     mag01[1] = 0x8ebfd028;
     for (int i = 0; i < kWarmUpDraws; ++i) {
-        if (k == 25) Regenerate();
+        if (k == Tt800StateWords) Regenerate();
         ++k;
     }
 }
 
-void Noise::Regenerate()
+// Out of line, so that a draw, which regenerates once in 25 words, stays
+// small enough to be inlined where it is drawn.
+[[gnu::noinline]] void Noise::Regenerate()
 {
-    int i = 0;
-    for (; i < 25 - 7; ++i) x[i] = x[i + 7] ^ (x[i] >> 1) ^ mag01[x[i] & 1];
-    for (; i < 25; ++i) x[i] = x[i - 18] ^ (x[i] >> 1) ^ mag01[x[i] & 1];
+    Tt800Regenerate(x, mag01);
     k = 0;
 }
 
 std::uint32_t Noise::NextWord()
 {
-    if (k == 25) Regenerate();
-    std::uint64_t y = x[k];
+    if (k == Tt800StateWords) Regenerate();
+    const std::uint64_t y = x[k];
     ++k;
-    y ^= (y << 7) & 0x2b5b2500;
-    y ^= (y << 15) & 0xdb8b0000;
-    y &= 0xffffffff;
-    y ^= y >> 16;
-    return static_cast<std::uint32_t>(y);
+    return Tt800Temper(y);
 }
 
 double Noise::TRandDbl()
