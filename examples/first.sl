@@ -1,7 +1,8 @@
 # A first Solvane run: a random network of 200 neurons learns a sequence of
 # ten patterns and, prompted with its first two, recalls the rest; then a
 # network of two neuron types, read from a network file of population files,
-# learns a shorter sequence, and the distribution of its weights is measured.
+# learns a shorter sequence and, prompted with its first pattern, recalls the
+# rest, and the distribution of its weights is measured.
 @Echo( "Solvane example: " ^( Version ) )
 
 # The model. The first @SetVar creates the neuron type and the synapse type
@@ -47,17 +48,21 @@
 # Part two: a network described population by population. Two neuron types
 # (pyramidal cells that excite, basket cells that inhibit divisively) and the
 # synapse types between them; network.net names the population file
-# cells.m, which lists every neuron's inputs, weights and axonal delays.
+# cells.m, which lists every neuron's inputs, weights and axonal delays:
+# 100 pyramidal cells with 60 inputs from pyramidal and 5 from basket cells
+# each, and 10 basket cells with 20 inputs from pyramidal cells each.
 @CreateNeuronType( -name pyr )
 @CreateNeuronType( -name bask -excinhtype inhdiv )
-@CreateSynapseType( -name PyrToPyr -pre pyr -post pyr -params 4 mu 0.05 NMDArise 2 )
+@CreateSynapseType( -name PyrToPyr -pre pyr -post pyr -params 4 mu 0.1 NMDArise 1 )
 @CreateSynapseType( -name PyrToBask -pre pyr -post bask -params 2 mu 0 )
-@SetVar( ni 60 )
+@SetVar( ni 110 )
 @CreateNetwork( -connfrom network.net )
 
-# Five patterns of five pyramidal cells, learnt, then recalled from the first.
-@MakeSequence( -name P -len 5 -non 5 )
-@Train( -name P -trials 10 -comp )
+# Five patterns of ten pyramidal cells, learnt, then recalled from the first.
+# A competitive step fires 11 cells (Activity x ni) among pyramidal and basket
+# cells alike; divisive inhibition does not act in it.
+@MakeSequence( -name P -len 5 -non 10 )
+@Train( -name P -trials 20 -comp )
 @Test( -name P -Pend 1 -time 5 -comp )
 @Sim( -x TestingBuffer -y TrainingBuffer -win 1 )
 

@@ -7,6 +7,8 @@ A case folder holds:
   script      the script to run (solvane is called with "script", and
               with "solvane" as its own name argv[0])
   args        optional: command-line arguments instead, one per line
+  fsize       optional: a file-size limit in bytes for the run (as ulimit -f
+              sets it), which solvane meets with SIGXFSZ at its default
   stdout      expected standard output
   stderr      expected standard error
   status      expected exit status (default 0)
@@ -31,7 +33,7 @@ MASKS = [
     (re.compile(rb"^Last changed by .*$", re.M), b"Last changed by *"),
     (re.compile(rb"^Last compiled on: .*$", re.M), b"Last compiled on: *"),
 ]
-CASE_FILES = {"stdout", "stderr", "status", "expected", "args"}
+CASE_FILES = {"stdout", "stderr", "status", "expected", "args", "fsize"}
 
 
 def mask(data):
@@ -59,6 +61,23 @@ def read(path, default=b""):
         return default
 
 
+def file_size_limit(case):
+    """The function that sets the case's file-size limit in the child before
+    solvane starts, or None when the case has none."""
+    path = os.path.join(case, "fsize")
+    if not os.path.exists(path):
+        return None
+    import resource
+    with open(path, encoding="utf-8") as f:
+        limit = int(f.read().strip())
+
+    def set_limit():
+        hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, hard))
+
+    return set_limit
+
+
 def main():
     binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     record = len(sys.argv) > 3 and sys.argv[3] == "--record"
@@ -79,9 +98,12 @@ def main():
         else:
             args = ["script"]
         # argv[0] is "solvane" whatever the build directory, since some
-        # messages quote it.
+        # messages quote it. Python ignores SIGXFSZ itself; restore_signals
+        # puts it back to its default in the child, as a shell leaves it, so
+        # that solvane must deal with the signal on its own.
         run = subprocess.run(["solvane"] + args, executable=binary, cwd=scratch, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+                             restore_signals=True, preexec_fn=file_size_limit(case))
         if record:
             for name, got in (("stdout", run.stdout), ("stderr", run.stderr)):
                 with open(os.path.join(case, name), "wb") as f:

@@ -1,5 +1,6 @@
 // Process entry: the banner, start-up, and the command-line forms (run a
 // script, or print help).
+#include <csignal>
 #include <exception>
 #include <new>
 #include <ostream>
@@ -40,6 +41,12 @@ int main(int argc, char** argv)
     // a neuron index near the top of its range): end with the ERROR report
     // and the script position instead of an abort.
     InstallOutOfMemoryHandler();
+#ifdef SIGXFSZ
+    // A write past the file-size limit (ulimit -f) would kill the process
+    // without a word; ignored, the write fails and the writer reports
+    // "Unable to write" as it does for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     std::set_terminate(uncaughtException);
     Output::UseStandardStreams();
     program::mainPgm = new program();

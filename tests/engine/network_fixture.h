@@ -1,7 +1,8 @@
 // Test helper: small networks built by hand in the engine's network state
 // (populations, synapse and neuron types under fresh names, synapses with
 // given presynaptic neurons, delays, weights, kinds and types), and a quiet
-// reset of short-term state without reset activity.
+// reset of short-term state without reset activity; the fixture of the engine
+// units, on the runtime of the shared fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,17 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "app/variables.h"
-#include "core/output.h"
 #include "engine/integration.h"
 #include "engine/synaptic_activation.h"
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
 #include "store/network_globals.h"
-#include "store/program_state.h"
-#include "store/system_var.h"
+#include "runtime_fixture.h"
 
 namespace testnet {
 
@@ -104,27 +101,9 @@ inline xInput input(std::uint32_t n, const std::vector<std::uint32_t>& driven)
     return in;
 }
 
-// Script variables registered with their defaults, the program object, the
+// The runtime as start-up leaves it (variables at their defaults, the
 // generators seeded from `seed`, the network globals at their start-up
-// values, no populations; the network released after.
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-        ProgramState::Current->setAllSeeds();
-        ProgramState::Current->areSeedsSet = true;
-        ResetNetworkGlobals();
-        Population::Member.clear();
-    }
-    void TearDown() override
-    {
-        DeAllocateMemory();
-        Population::Member.clear();
-        Output::UseStandardStreams();
-    }
-};
+// values, no populations), emptied again after the test.
+class EngineTest : public testrt::RuntimeTest {};
 
 }  // namespace testnet

@@ -25,9 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
-#include "app/variables.h"
-#include "core/output.h"
 #include "engine/integration.h"
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
@@ -500,26 +497,13 @@ struct Net {
 
 // ---- the comparison -------------------------------------------------------
 
-class ReferenceStep : public ::testing::Test {
+class ReferenceStep : public testrt::RuntimeTest {
 protected:
     Noise rng{2024, 't'};
     ref::Net net;
 
     double uniform() { return rng.TRandDbl(); }
     std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(uniform() * (n - 1e-9)); }
-
-    void SetUp() override
-    {
-        Output::UseStandardStreams();
-        RegisterScriptVariables();
-        if (!program::mainPgm) program::mainPgm = new program();
-    }
-
-    void TearDown() override
-    {
-        DeAllocateMemory();
-        Population::Member.clear();
-    }
 
     // A random network of n neurons in two populations, with the first
     // typeCount synapse types below (or only type onlyType when it is not

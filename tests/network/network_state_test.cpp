@@ -11,6 +11,7 @@
 #include "network/dendritic_synapse.h"
 #include "network/network_state.h"
 #include "store/network_globals.h"
+#include "runtime_fixture.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ Indices slotOf(std::uint32_t pre, std::uint32_t s)
     for (const OutEntry& e : outSlot(pre, s)) synapses.push_back(e.synapse);
     return synapses;
 }
+
+// The state lives in the network globals: each test starts on a freshly
+// started runtime and leaves nothing behind.
+class NetworkState : public testrt::RuntimeTest {};
 
 // A fresh state for n neurons and delays min..max.
 void allocate(std::uint32_t n, std::uint32_t min, std::uint32_t max)
@@ -35,7 +40,7 @@ void allocate(std::uint32_t n, std::uint32_t min, std::uint32_t max)
     EndNeuron = n - 1;
 }
 
-TEST(NetworkState, AllocationAndRelease)
+TEST_F(NetworkState, AllocationAndRelease)
 {
     DeAllocateMemory();  // nothing allocated yet: nothing to release
     Fired.reset(0, 0);
@@ -71,7 +76,7 @@ TEST(NetworkState, AllocationAndRelease)
     EXPECT_EQ(Fired.size(), 2u);
 }
 
-TEST(NetworkState, NewSynapsesCarryTheConstructionValues)
+TEST_F(NetworkState, NewSynapsesCarryTheConstructionValues)
 {
     allocate(3, 1, 1);
     FanInCon = {2, 0, 1};
@@ -110,7 +115,7 @@ TEST(NetworkState, NewSynapsesCarryTheConstructionValues)
 // The groups: one per slot, type and kind in use, numbered slot by slot and
 // within a slot in the order its entries first use them; multapses (one
 // presynaptic neuron twice in a row) share their group.
-TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
+TEST_F(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
 {
     allocate(3, 1, 2);
     FanInCon = {4, 2, 1};
@@ -159,7 +164,7 @@ TEST(NetworkState, WiringMakesOneGroupPerSlotTypeAndKind)
     EXPECT_EQ(posts, (Indices{0, 0, 0, 1, 2}));
 }
 
-TEST(NetworkState, QuotaWalkSplitsByDelay)
+TEST_F(NetworkState, QuotaWalkSplitsByDelay)
 {
     // Delays 1..3, fan-in 350: quo 116, rem 2. A slot accepts while its count
     // does not exceed its quota, so the first two take 118 each.
@@ -184,7 +189,7 @@ TEST(NetworkState, QuotaWalkSplitsByDelay)
     EXPECT_EQ(FanOutCon(0, 0), 7u);
 }
 
-TEST(NetworkState, WiringTakesTheFirstSlotWithRoomInWiringOrder)
+TEST_F(NetworkState, WiringTakesTheFirstSlotWithRoomInWiringOrder)
 {
     // Synapses 0..4 in wiring order with presynaptic neurons 1 2 | 0 2 | 2.
     allocate(3, 1, 2);
@@ -211,7 +216,7 @@ TEST(NetworkState, WiringTakesTheFirstSlotWithRoomInWiringOrder)
     EXPECT_EQ(slotOf(0, 1), (Indices{2}));
 }
 
-TEST(NetworkState, WiringWithKnownDelaysAndEmptyLowSlots)
+TEST_F(NetworkState, WiringWithKnownDelaysAndEmptyLowSlots)
 {
     allocate(2, 2, 3);
     FanInCon = {3, 1};
@@ -229,7 +234,7 @@ TEST(NetworkState, WiringWithKnownDelaysAndEmptyLowSlots)
     EXPECT_EQ(outMatrix.index.size(), 4u);
 }
 
-TEST(NetworkState, FanOutTableGrowsKeepingItsCounts)
+TEST_F(NetworkState, FanOutTableGrowsKeepingItsCounts)
 {
     // A builder that learns the longest delay late grows the table; the
     // counts made so far keep their places.
