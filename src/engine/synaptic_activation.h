@@ -20,10 +20,12 @@
 // activation then (the reset marks every trace as not activated), so the
 // forgetting walks those alone, not the whole network.
 //
-// Each delivery of a slot takes its own failure draw, in the order of the
-// outgoing index. A synapse whose draw fails while it is in its group gets
-// a private trace, a copy of the group's trace as it was before this
-// delivery; each group delivered is updated once, after its members' draws.
+// Delays are taken from the shortest up; the deliveries of delay d are the
+// slots (pre, d-1) of the neurons in history entry d-1, in list order, each
+// slot in wiring order. Each delivery takes its own failure draw, in that
+// order. A synapse whose draw fails while it is in its group gets a private
+// trace, a copy of the group's trace as it was before this delivery; the
+// groups of a slot are updated once each, after every draw of that slot.
 void CalcSynapticActivation(const StepParams& params, const FiringHistory& history, const xInput& input);
 
 // Changes the weight of every incoming synapse of each neuron in entry 0 of

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,68 @@ TEST_F(NetworkState, AllocationAndRelease)
     EXPECT_EQ(zi.size(), 5u);
     EXPECT_EQ(xAllZeros.isDriven.size(), 5u);
     EXPECT_EQ(Fired.size(), 2u);
+}
+
+// The private bits: eight at any offset, also across a word and past the
+// last synapse, agree with the single bits, and the walk visits the set
+// ones in order.
+TEST(PrivateSynapseBits, EightFromAnyOffsetAndTheWalk)
+{
+    const std::size_t n = 200;
+    PrivateSynapseBits bits;
+    bits.reset(n);
+    std::vector<std::size_t> set;
+    for (std::size_t s = 0; s < n; ++s)
+        if ((s * 7919) % 5 < 2 || s == 63 || s == 64 || s == n - 1) set.push_back(s), bits.set(s);
+    for (std::size_t s = 0; s < n; ++s) {
+        std::uint32_t expected = 0;
+        for (std::size_t k = 0; k < 8 && s + k < n; ++k) expected |= (bits.test(s + k) ? 1u : 0u) << k;
+        ASSERT_EQ(bits.eightFrom(s), expected) << s;
+    }
+    std::vector<std::size_t> walked;
+    bits.forEach([&](std::size_t s) { walked.push_back(s); });
+    EXPECT_EQ(walked, set);
+}
+
+// The private traces stay sparse while failures are rare and are taken at
+// once when a type that draws fails at 1/256 or more; the private moving
+// averages only when a type also uses MvgAvg.
+TEST_F(NetworkState, PrivateTracesAreCommittedWhenATypeFailsOften)
+{
+    struct Case {
+        float transmitProb;
+        LearningRuleType rule;
+        bool traces, mvgAvg;
+    };
+    const Case cases[] = {
+        {1.0f, LearningRuleType::PostSyn, false, false},
+        {1.0f - 1e-5f, LearningRuleType::MvgAvg, false, false},
+        {1.0f - 1.0f / 512, LearningRuleType::PostSyn, false, false},
+        {1.0f - 1.0f / 256, LearningRuleType::PostSyn, true, false},
+        {0.8f, LearningRuleType::MvgAvg, true, true},
+        {0.0f, LearningRuleType::MultiActPostSyn, true, false},
+        {1.5f, LearningRuleType::MvgAvg, false, false},  // never draws
+        {std::numeric_limits<float>::quiet_NaN(), LearningRuleType::PostSyn, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transmitProb);
+        allocate(3, 1, 1);
+        FanInCon = {2, 0, 1};
+        MakeSynapseRows("test");
+        const std::uint32_t pres[] = {1, 2, 2};
+        for (std::uint32_t s = 0; s < 3; ++s) ++FanOutCon(pres[s], 0), SetWiringPre(s, pres[s]);
+        FillFanOutMatrices();
+        SynapseType& type = SynapseType::find("default");
+        type.transmitProb = c.transmitProb;
+        type.learningRule = c.rule;
+        Wiring wiring;
+        wiring.setAllKindsAndTypes(true, false, &type);
+        for (std::uint32_t s = 0; s < 3; ++s) wiring.place(s, 0, s < 2 ? 0 : 2);
+        wiring.finish();
+        EnsureRuleStorage();
+        EXPECT_EQ(PrivateTraces.committed(), c.traces);
+        EXPECT_EQ(PrivateMvgAvg.committed(), c.mvgAvg);
+    }
 }
 
 TEST_F(NetworkState, NewSynapsesCarryTheConstructionValues)
