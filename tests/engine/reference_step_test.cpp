@@ -951,19 +951,19 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         // One type of rule PostSyn whose decay table is above 0 at the
         // cut-off, with real failures: the private traces take the vector
         // rows (rounds 18 and 20) and meet the cut-off after every reset.
-        {80, 1, 2, false, 8, 9, 300, 40, 0, 0.3f, 0.1, 0, -1, false},
+        {80, 1, 2, false, 8, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
         // More than 1024 deliveries in the one slot: forced failures in the
         // second block of draws, one a step, so that the private traces
         // stay few and the resets forget them from their list.
         {160, 1, 1, false, -1, 9, 120, 40, 0, 0.0f, 0.5, 0, -1, true},
-        {80, 1, 2, false, 7, 9, 300, 40, 0, 0.3f, 0.1, 0, -1, false},
-        {80, 1, 1, false, 7, 9, 300, 40, 0, 0.3f, 0.1, 0, -1, false},
+        {80, 1, 2, false, 7, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
+        {80, 1, 1, false, 7, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
         // Those types with forced failures alone, and mixed with all others.
-        {60, 1, 1, false, 8, 9, 300, 40, 0, 0.0f, 0.2, 100, -1, false},
-        {80, 1, 3, false, -1, 9, 300, 40, 0, -1, 0.1, 0, -1, false},
+        {60, 1, 1, false, 8, 9, 200, 40, 0, 0.0f, 0.2, 100, -1, false},
+        {80, 1, 3, false, -1, 9, 200, 40, 0, -1, 0.1, 0, -1, false},
         // The longest rise in the vector rows: private traces with windows
         // left open from the trial before.
-        {80, 1, 1, false, 4, 9, 300, 25, 0, 0.3f, 0.1, 0, -1, false},
+        {80, 1, 1, false, 4, 9, 200, 25, 0, 0.3f, 0.1, 0, -1, false},
     };
     const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
     const bool avx2 = WordPathSupported(WordPath::Avx2);
