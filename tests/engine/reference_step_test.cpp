@@ -5,7 +5,9 @@
 // delay lines, a full walk of the network to forget activations at time 0),
 // run beside the engine's steps on random small networks for a few hundred
 // steps with resets, learning, ties, transmission failures (drawn, and forced
-// at transmitProb 1), multapses, rules and rise lengths changed between runs.
+// at transmitProb 1, also past a slot's first block of draws), multapses,
+// rules and rise lengths changed between runs. Rounds that ask for the vector
+// form of the learning rows check that it ran.
 // Every firing list, threshold, input sum and somatic excitation and every
 // synapse (weight, trace, moving average, activation times) must agree bit
 // for bit after every step; in the free-running step also the dendritic
@@ -1018,8 +1020,6 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
                 EXPECT_EQ(StageSeams.vectorBlocks - blocksBeforeStep, blocks) << "round " << round << " step " << step;
             }
         }
-        // Where the vector rows were asked for (and can run), they ran;
-        // where they were not, the scalar rows did all.
         // Where the vector rows were not asked for, the scalar rows did all;
         // where they were, in a network of one type (not of MultiActPostSyn
         // rule, whose groups the scalar rows take), they ran.
