@@ -5,7 +5,9 @@
 // delay lines, a full walk of the network to forget activations at time 0),
 // run beside the engine's steps on random small networks for a few hundred
 // steps with resets, learning, ties, transmission failures (drawn, and forced
-// at transmitProb 1), multapses, rules and rise lengths changed between runs.
+// at transmitProb 1, also past a slot's first block of draws), multapses,
+// rules and rise lengths changed between runs. Rounds that ask for the vector
+// form of the learning rows check that it ran.
 // Every firing list, threshold, input sum and somatic excitation and every
 // synapse (weight, trace, moving average, activation times) must agree bit
 // for bit after every step; in the free-running step also the dendritic
@@ -32,6 +34,7 @@
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
+#include "random/word_block.h"
 #include "store/network_globals.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
@@ -508,10 +511,17 @@ protected:
     // A random network of n neurons in two populations, with the first
     // typeCount synapse types below (or only type onlyType when it is not
     // -1), all three kinds of synapse and delays minD..maxD, built both in
-    // the engine's network state and in the reference. The last three types
-    // decay so slowly that no decay-table entry is below 0.001 (cut-off 500):
-    // right after a reset their synapses are not yet in the decay branch, so
-    // the stale rise windows and activation times of the trial before matter.
+    // the engine's network state and in the reference. Types 4 to 6 decay so
+    // slowly that no decay-table entry is below 0.001 (cut-off 500): right
+    // after a reset their synapses are not yet in the decay branch, so the
+    // stale rise windows and activation times of the trial before matter.
+    // The decay tables of the others are 0 in float long before their
+    // cut-off (499), where learning towards the table and the decay give the
+    // same bits, except for types 7 and 8: a decay constant of 50 steps
+    // (fall(499) about 5e-5) and alpha -1 (the table alternates 1 and -1),
+    // so that the decay branch is told from learning at the cut-off. With
+    // rise lengths 3 and 4, a synapse not delivered since the reset reaches
+    // the cut-off at step 1 or 2 of the trial.
     //
     // Free-running (freeRunning set): four populations instead, a threshold
     // type with its own inhibition constants, K conductance and DGstrength,
@@ -527,7 +537,7 @@ protected:
                std::uint32_t typeCount, bool freeRunning = false, float failRate = -1.0f, double multapses = 0.0)
     {
         const std::string tag = (freeRunning ? "free" : "ref") + std::to_string(round);
-        SynapseType* types[7] = {
+        SynapseType* types[9] = {
             &SynapseType::addMember(tag + "a", LearningRuleType::PostSyn, ties ? 0.0f : 0.05f, 3, 0.8f, 1.0f, 0.0f,
                                     "default", "default"),
             &SynapseType::addMember(tag + "b", LearningRuleType::MvgAvg, 0.1f, 2, 0.9f, 0.5f, 0.2f, "default",
@@ -542,8 +552,16 @@ protected:
                                     "default", "default"),
             &SynapseType::addMember(tag + "g", LearningRuleType::MvgAvg, 0.1f, 15, 0.99f, 0.5f, 0.0f, "default",
                                     "default"),
+            &SynapseType::addMember(tag + "h", LearningRuleType::PostSyn, 0.1f, 3, std::exp(-1.0f / 50.0f), 1.0f, 0.2f,
+                                    "default", "default"),
+            &SynapseType::addMember(tag + "i", LearningRuleType::PostSyn, 0.05f, 4, -1.0f, 1.0f, 0.1f, "default",
+                                    "default"),
         };
-        for (std::uint32_t k = 4; k < typeCount; ++k) EXPECT_EQ(types[k]->fallCutOff, 500);
+        for (std::uint32_t k = 4; k < 7 && k < typeCount; ++k) EXPECT_EQ(types[k]->fallCutOff, 500);
+        for (SynapseType* type : {types[7], types[8]}) {
+            EXPECT_EQ(type->fallCutOff, 499);
+            EXPECT_GT(std::fabs(type->zBarFallArray[499]), 1e-5f);
+        }
         if (failRate >= 0.0f)
             for (SynapseType* type : types) type->transmitProb = 1.0f - failRate;
         roundTypes.assign(types, types + typeCount);
@@ -724,6 +742,17 @@ protected:
         net.forcedDraw = StageSeams.forcedFailureDraw - drawBase;
     }
 
+    // Whether some private trace holds an activation (so that a reset has
+    // one to forget).
+    bool privateTraceActivated() const
+    {
+        for (std::size_t s = 0; s < inMatrix.traceRefs.size(); ++s)
+            if (synapseIsPrivate(static_cast<std::uint32_t>(s)) &&
+                PrivateTraces[s].lastActivation != SynapseTrace::NoActivation)
+                return true;
+        return false;
+    }
+
     // Every type of the round gets the next learning rule and a new rise
     // length; the step parameters are read again. Lists of activation times
     // that the engine starts now begin empty, as the reference's then do.
@@ -880,52 +909,108 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         double multapses;     // share of synapses with a twin
         std::uint64_t force;  // a forced failure every so many draws (0: none)
         int switchAt;         // the step at which rules and rise lengths change (-1: never)
+        bool secondBlock;     // a forced failure past the first 1024 draws of the first slot, each step it has them
     } rounds[] = {
-        {40, 1, 1, false, -1, 4, 300, 70, 0, -1, 0.1, 0, -1},
-        {120, 1, 3, false, -1, 4, 300, 70, 2, -1, 0, 0, -1},
-        {60, 2, 3, false, -1, 4, 300, 50, 0, -1, 0.2, 0, -1},
-        {90, 1, 2, true, -1, 4, 300, 70, 1, -1, 0, 0, -1},
-        {30, 1, 1, true, -1, 4, 200, 40, 0, -1, 0, 0, -1},
-        {40, 1, 2, false, -1, 4, 700, 700, 0, -1, 0.1, 0, -1},
-        {150, 1, 1, false, 0, 4, 300, 70, 0, -1, 0, 0, -1},
+        {40, 1, 1, false, -1, 4, 300, 70, 0, -1, 0.1, 0, -1, false},
+        {120, 1, 3, false, -1, 4, 300, 70, 2, -1, 0, 0, -1, false},
+        {60, 2, 3, false, -1, 4, 300, 50, 0, -1, 0.2, 0, -1, false},
+        {90, 1, 2, true, -1, 4, 300, 70, 1, -1, 0, 0, -1, false},
+        {30, 1, 1, true, -1, 4, 200, 40, 0, -1, 0, 0, -1, false},
+        {40, 1, 2, false, -1, 4, 700, 700, 0, -1, 0.1, 0, -1, false},
+        {150, 1, 1, false, 0, 4, 300, 70, 0, -1, 0, 0, -1, false},
         // Slowly decaying types, trials short enough that the windows and
         // times of one trial are still open at the start of the next.
-        {80, 1, 2, false, -1, 7, 400, 25, 0, -1, 0.1, 0, -1},
-        {150, 1, 1, false, 4, 7, 400, 25, 0, -1, 0, 0, -1},
-        {150, 1, 1, false, 3, 7, 400, 30, 0, -1, 0, 0, -1},
+        {80, 1, 2, false, -1, 7, 400, 25, 0, -1, 0.1, 0, -1, false},
+        {150, 1, 1, false, 4, 7, 400, 25, 0, -1, 0, 0, -1, false},
+        {150, 1, 1, false, 3, 7, 400, 30, 0, -1, 0, 0, -1, false},
         // No failures but forced ones: synapses leave their groups one by one.
-        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.0f, 0.2, 300, -1},
-        {100, 1, 1, false, 5, 7, 300, 30, 0, 0.0f, 0.2, 150, -1},
-        {60, 1, 2, false, 6, 7, 300, 30, 0, 0.0f, 0.2, 100, 120},
+        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.0f, 0.2, 300, -1, false},
+        {100, 1, 1, false, 5, 7, 300, 30, 0, 0.0f, 0.2, 150, -1, false},
+        {60, 1, 2, false, 6, 7, 300, 30, 0, 0.0f, 0.2, 100, 120, false},
         // A real failure rate for every type: nearly every synapse leaves.
-        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.3f, 0.2, 0, 200},
-        {60, 1, 2, false, 0, 4, 400, 100, 0, 0.3f, 0.1, 0, -1},
-        {60, 1, 1, false, 2, 4, 300, 30, 0, 0.3f, 0.1, 0, -1},
+        {80, 1, 3, false, -1, 7, 400, 40, 0, 0.3f, 0.2, 0, 200, false},
+        {60, 1, 2, false, 0, 4, 400, 100, 0, 0.3f, 0.1, 0, -1, false},
+        {60, 1, 1, false, 2, 4, 300, 30, 0, 0.3f, 0.1, 0, -1, false},
         // Rules switched after the network was built (to MultiActPostSyn too).
-        {80, 1, 2, false, 0, 4, 400, 50, 0, 0.0f, 0.1, 200, 130},
-        {60, 1, 3, false, -1, 4, 400, 40, 0, -1, 0.1, 0, 90},
+        {80, 1, 2, false, 0, 4, 400, 50, 0, 0.0f, 0.1, 200, 130, false},
+        {60, 1, 3, false, -1, 4, 400, 40, 0, -1, 0.1, 0, 90, false},
+        // One type of rule PostSyn whose decay table is above 0 at the
+        // cut-off, with real failures: the private traces take the vector
+        // rows (rounds 18 and 20) and meet the cut-off after every reset.
+        {80, 1, 2, false, 8, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
+        // More than 1024 deliveries in the one slot: forced failures in the
+        // second block of draws, one a step, so that the private traces
+        // stay few and the resets forget them from their list.
+        {160, 1, 1, false, -1, 9, 120, 40, 0, 0.0f, 0.5, 0, -1, true},
+        {80, 1, 2, false, 7, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
+        {80, 1, 1, false, 7, 9, 200, 40, 0, 0.3f, 0.1, 0, -1, false},
+        // Those types with forced failures alone, and mixed with all others.
+        {60, 1, 1, false, 8, 9, 200, 40, 0, 0.0f, 0.2, 100, -1, false},
+        {80, 1, 3, false, -1, 9, 200, 40, 0, -1, 0.1, 0, -1, false},
+        // The longest rise in the vector rows: private traces with windows
+        // left open from the trial before.
+        {80, 1, 1, false, 4, 9, 200, 25, 0, 0.3f, 0.1, 0, -1, false},
     };
     const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
+    const bool avx2 = WordPathSupported(WordPath::Avx2);
     int round = 0, tieRounds = 0;
+    // Resets met with private traces that hold an activation, while those
+    // are listed in PrivateSynapseList and once they are too many for it.
+    int listedResets = 0, walkedResets = 0;
     for (const auto& r : rounds) {
         StageSeams.learningPath = paths[(round / 2) % 3];
         StageSeams.vectorRows = round % 2 == 0;
         build(round, r.n, r.minD, r.maxD, r.ties, r.onlyType, r.typeCount, false, r.failRate, r.multapses);
         StepParams params = BuildStepParams();
-        std::uint64_t forcedPassed = 0;
+        std::uint64_t forcedPassed = 0, secondBlockForced = 0;
+        const std::uint64_t blocksBefore = StageSeams.vectorBlocks;
+        const bool oneType =
+            params.synapseTypes.size() == 1 && params.synapseTypes[0].rule != LearningRuleType::MultiActPostSyn;
         for (int step = 0; step < r.steps; ++step) {
             if (step == r.switchAt) switchRules(params);
             if (r.force != 0 && (StageSeams.forcedFailureDraw == NoForcedFailure || StageSeams.forcedFailureDraw < FailureDrawsTaken)) {
                 forcedPassed += StageSeams.forcedFailureDraw != NoForcedFailure;
                 forceFailureIn(1 + below(static_cast<std::uint32_t>(r.force)));
             }
-            if (step % r.trial == 0) reset(params);
+            if (step % r.trial == 0) {
+                if (privateTraceActivated())
+                    ++(PrivateSynapseList.size() == NumPrivateSynapses ? listedResets : walkedResets);
+                reset(params);
+            }
+            if (r.secondBlock) {
+                // The step's first draws are those of its first slot.
+                const std::uint32_t slot = minAxonalDelay - 1;
+                std::uint32_t count = 0;
+                for (std::uint32_t pre : Fired[slot]) count += static_cast<std::uint32_t>(outSlot(pre, slot).size());
+                if (count > 1024) {
+                    forceFailureIn(1024 + below(count - 1024));
+                    ++secondBlockForced;
+                }
+            }
             const xInput input = randomInput();
             const bool synMod = step % r.trial >= r.modFrom;
+            const std::uint64_t blocksBeforeStep = StageSeams.vectorBlocks;
             CompPresent(params, input, synMod);
             net.compPresent(input, synMod);
             compare(round, step);
             if (HasFatalFailure()) break;
+            // With every group's rule values found once a step and one type,
+            // of rule PostSyn, the vector rows take every block of 8 of the
+            // fired rows, those with private traces too.
+            if (avx2 && synMod && StageSeams.vectorRows && StageSeams.learningPath == LearningPath::PerGroup &&
+                params.synapseTypes.size() == 1 && params.synapseTypes[0].rule == LearningRuleType::PostSyn) {
+                std::uint64_t blocks = 0;
+                for (std::uint32_t post : Fired[0]) blocks += FanInCon[post] / 8;
+                EXPECT_EQ(StageSeams.vectorBlocks - blocksBeforeStep, blocks) << "round " << round << " step " << step;
+            }
+        }
+        // Where the vector rows were not asked for, the scalar rows did all;
+        // where they were, in a network of one type (not of MultiActPostSyn
+        // rule, whose groups the scalar rows take), they ran.
+        if (!StageSeams.vectorRows) {
+            EXPECT_EQ(StageSeams.vectorBlocks, blocksBefore) << "round " << round;
+        } else if (avx2 && StageSeams.learningPath != LearningPath::PerTrace && oneType) {
+            EXPECT_GT(StageSeams.vectorBlocks, blocksBefore) << "round " << round;
         }
         StageSeams.forcedFailureDraw = NoForcedFailure;
         StageSeams.learningPath = LearningPath::Auto;
@@ -940,12 +1025,17 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         if (r.force != 0) {
             EXPECT_GT(forcedPassed, 2u) << "round " << round;
         }
-        if (r.force != 0 || r.failRate > 0.0f) {
+        if (r.secondBlock) {
+            EXPECT_GT(secondBlockForced, 2u) << "round " << round;
+        }
+        if (r.force != 0 || r.failRate > 0.0f || r.secondBlock) {
             EXPECT_GT(NumPrivateSynapses, 0u) << "round " << round;
         }
         ++round;
     }
     EXPECT_GT(tieRounds, 0);
+    EXPECT_GT(listedResets, 0);
+    EXPECT_GT(walkedResets, 0);
 }
 
 // The free-running step beside the reference in the same way, with
@@ -970,6 +1060,7 @@ TEST_F(ReferenceStep, FreeRunningStepMatchesBitForBit)
     const float K0Soma0 = K0Soma, KFBSoma0 = KFBSoma, KFFSoma0 = KFFSoma;
     int round = 0;
     std::size_t fired = 0;
+    const std::uint64_t blocksBefore = StageSeams.vectorBlocks;
     for (const auto& r : rounds) {
         build(round, r.n, r.minD, r.maxD, false, r.onlyType, r.typeCount, true, r.failRate, r.multapses);
         StepParams params = BuildStepParams();
@@ -989,6 +1080,10 @@ TEST_F(ReferenceStep, FreeRunningStepMatchesBitForBit)
         ++round;
     }
     EXPECT_GT(fired, 0u);
+    // The learning rows took their vector form where the CPU has it.
+    if (WordPathSupported(WordPath::Avx2)) {
+        EXPECT_GT(StageSeams.vectorBlocks, blocksBefore);
+    }
     K0Dend = KFBDend = KFFDend = 0.0f, useDendInh = false, useSomaInh = false;
     K0Soma = K0Soma0, KFBSoma = KFBSoma0, KFFSoma = KFFSoma0;
 }

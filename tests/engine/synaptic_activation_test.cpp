@@ -11,6 +11,7 @@
 
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
+#include "random/word_block.h"
 #include "network_fixture.h"
 
 namespace {
@@ -170,6 +171,33 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     EXPECT_EQ(own.lastActivation, SynapseTrace::NoActivation);
 }
 
+// A slot's failure draws are taken in blocks of 1024: a failure forced on
+// either side of a block's edge, or at the end of the last block, which is
+// filled only in part, fails exactly the delivery of that number, in a
+// slot of 2100 deliveries (multapses of one group), and the slot takes one
+// draw per delivery.
+TEST_F(SynapticStage, ForcedFailureInAnyDrawBlock)
+{
+    constexpr std::uint32_t count = 2100;
+    SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f);  // tp 1: no failure but forced ones
+    const std::vector<SynSpec> specs(count, {0, 1, 1, 1.0f, Exc, type});
+    for (std::uint32_t draw : {0u, 1023u, 1024u, 1500u, 2047u, 2048u, 2099u}) {
+        make(2, specs);
+        const std::uint64_t before = FailureDrawsTaken;
+        StageSeams.forcedFailureDraw = before + draw;
+        deliverAt(1, {0});
+        StageSeams.forcedFailureDraw = NoForcedFailure;
+        EXPECT_EQ(FailureDrawsTaken - before, count) << "draw " << draw;
+        EXPECT_EQ(sumwz[1], static_cast<float>(count - 1)) << "draw " << draw;
+        EXPECT_EQ(NumPrivateSynapses, 1u) << "draw " << draw;
+        EXPECT_TRUE(synapseIsPrivate(draw)) << "draw " << draw;
+        EXPECT_EQ(synapseTrace(draw).lastActivation, SynapseTrace::NoActivation) << "draw " << draw;
+        EXPECT_EQ(synapseTrace(draw == 0 ? 1 : 0).lastActivation, 1) << "draw " << draw;
+        DeAllocateMemory();
+        Population::Member.clear();
+    }
+}
+
 TEST_F(SynapticStage, DelaySlotsAndKinds)
 {
     SynapseType* type = synapseType(LearningRuleType::PostSyn, 0.0f, 1, 0.5f, 3.0f);
@@ -276,14 +304,19 @@ TEST_F(SynapticStage, LearningRules)
 // row of 20 synapses (two blocks of 8 and a tail) whose traces cover the
 // cases: in the group or private, within the rise, after it, decayed at the
 // cut-off (alpha -1: cut-off 499, where the decay table reads -1, so that
-// the decay differs from learning), never activated since the reset.
+// the decay differs from learning), never activated since the reset. Both
+// blocks hold private traces, and the one type is of rule PostSyn, so the
+// vector rows take both in each of the three learning steps.
 TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
 {
+    if (!WordPathSupported(WordPath::Avx2)) GTEST_SKIP() << "no AVX2: there are no vector rows to compare";
     const float mu = 0.25f;
     std::vector<std::uint32_t> bits[2];
+    std::uint64_t blocks[2] = {};
     float firstWeight = 0.0f;
     for (int vector = 0; vector < 2; ++vector) {
         StageSeams.vectorRows = vector == 1;
+        const std::uint64_t blocksBefore = StageSeams.vectorBlocks;
         SynapseType* type = synapseType(LearningRuleType::PostSyn, mu, 3, -1.0f);
         ASSERT_EQ(type->fallCutOff, 499);
         ASSERT_EQ(type->zBarFallArray[499], -1.0f);
@@ -301,6 +334,7 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
         learnAt(100, 20);
         learnAt(502, 20);
         learnAt(503, 20);
+        blocks[vector] = StageSeams.vectorBlocks - blocksBefore;
         for (std::uint32_t k = 0; k < 20; ++k) bits[vector].push_back(std::bit_cast<std::uint32_t>(synapse(k).weight));
         ASSERT_TRUE(synapseIsPrivate(0));
         firstWeight = synapse(0).weight;
@@ -308,6 +342,8 @@ TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
         Population::Member.clear();
     }
     StageSeams.vectorRows = true;
+    EXPECT_EQ(blocks[0], 0u);
+    EXPECT_GE(blocks[1], 6u);
     EXPECT_EQ(bits[0], bits[1]);
     // Synapse 0 left its group at 45 with its activation at 0: at 100 it
     // learns fall(97) = -1, then decays twice.
