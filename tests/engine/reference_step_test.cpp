@@ -514,7 +514,8 @@ protected:
     // the engine's network state and in the reference. Types 4 to 6 decay so
     // slowly that no decay-table entry is below 0.001 (cut-off 500): right
     // after a reset their synapses are not yet in the decay branch, so the
-    // stale rise windows and activation times of the trial before matter.
+    // stale rise windows of the trial before matter (the reset empties the
+    // activation-time lists, so no time of the trial before is left).
     // The decay tables of the others are 0 in float long before their
     // cut-off (499), where learning towards the table and the decay give the
     // same bits, except for types 7 and 8: a decay constant of 50 steps
@@ -746,7 +747,7 @@ protected:
     // one to forget).
     bool privateTraceActivated() const
     {
-        for (std::size_t s = 0; s < inMatrix.traceRefs.size(); ++s)
+        for (std::size_t s = 0; s < inMatrix.groupOf.size(); ++s)
             if (synapseIsPrivate(static_cast<std::uint32_t>(s)) &&
                 PrivateTraces[s].lastActivation != SynapseTrace::NoActivation)
                 return true;
@@ -955,8 +956,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
     const bool avx2 = WordPathSupported(WordPath::Avx2);
     int round = 0, tieRounds = 0;
     // Resets met with private traces that hold an activation, while those
-    // are listed in PrivateSynapseList and once they are too many for it.
-    int listedResets = 0, walkedResets = 0;
+    // are few (at most one synapse in 16) and once they are many.
+    int fewResets = 0, manyResets = 0;
     for (const auto& r : rounds) {
         StageSeams.learningPath = paths[(round / 2) % 3];
         StageSeams.vectorRows = round % 2 == 0;
@@ -974,7 +975,7 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
             }
             if (step % r.trial == 0) {
                 if (privateTraceActivated())
-                    ++(PrivateSynapseList.size() == NumPrivateSynapses ? listedResets : walkedResets);
+                    ++(NumPrivateSynapses * 16 <= inMatrix.records.size() ? fewResets : manyResets);
                 reset(params);
             }
             if (r.secondBlock) {
@@ -1034,8 +1035,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         ++round;
     }
     EXPECT_GT(tieRounds, 0);
-    EXPECT_GT(listedResets, 0);
-    EXPECT_GT(walkedResets, 0);
+    EXPECT_GT(fewResets, 0);
+    EXPECT_GT(manyResets, 0);
 }
 
 // The free-running step beside the reference in the same way, with
