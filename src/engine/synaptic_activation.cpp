@@ -320,6 +320,16 @@ inline void learn(float& weight, const SynapseTrace& x, float mvg, std::size_t l
     }
 }
 
+// Whether the private traces are worth asking for ahead: once they are
+// common enough to be worth a second stream of requests, or committed (a
+// type fails often, so they soon are). Before, most of the sparse array is
+// pages never written, and asking ahead there only costs a failed
+// translation each time.
+inline bool tracesWorthPrefetching()
+{
+    return PrivateTraces.committed() || NumPrivateSynapses * 16 > inMatrix.records.size();
+}
+
 std::vector<GroupStep> groupSteps;
 // Which 8-synapse blocks of the current row the vector rows did.
 std::vector<std::uint8_t> doneScratch;
@@ -443,7 +453,8 @@ SOLVANE_AVX2_INLINE __m256 privateLanesAvx2(__m256 w, const TraceLanes& x, __m25
 // caller guarantees cannot overflow; the float operations one by one, none
 // fused). The row's first synapse is `base`, with groups rowGroups and
 // private traces rowTraces beside it; anyPrivate tells whether the network
-// has private synapses at all. A synapse in its group takes its group's
+// has private synapses at all, and nearTraces whether their traces are
+// worth asking for ahead (see tracesWorthPrefetching). A synapse in its group takes its group's
 // step; one with a private trace, only where P is given (the one type, of
 // PostSyn rule, of the whole network). A block holding a group of
 // PerSynapse rule, or a private trace when P is null, is left to the scalar
@@ -451,7 +462,7 @@ SOLVANE_AVX2_INLINE __m256 privateLanesAvx2(__m256 w, const TraceLanes& x, __m25
 // synapses covered, a multiple of 8.
 __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const std::uint32_t* rowGroups,
                                                             const SynapseTrace* rowTraces, std::uint32_t base,
-                                                            bool anyPrivate, std::uint32_t count,
+                                                            bool anyPrivate, bool nearTraces, std::uint32_t count,
                                                             const GroupStep* steps, const SynapseStepParams* P,
                                                             std::int32_t t, std::uint8_t* done)
 {
@@ -470,7 +481,7 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         // memory latency at the rate the blocks go.
         __builtin_prefetch(weights + j + 32, 1, 2);
         __builtin_prefetch(groupWords + j + 32, 0, 2);
-        if (P) {
+        if (P && nearTraces) {
             __builtin_prefetch(rowTraces + j + 32, 0, 2);
             __builtin_prefetch(rowTraces + j + 36, 0, 2);
         }
@@ -575,10 +586,7 @@ __attribute__((always_inline)) inline void deliverDelay(const DeliveryState& d, 
     for (std::uint32_t pre : pres) count += outSlot(pre, b).size();
     SynapticDeliveries += count;
 
-    // The private traces are asked for early once they are common enough to
-    // be worth a second stream of requests.
-    const SynapseTrace* const privates =
-        NumPrivateSynapses * 16 > inMatrix.records.size() ? PrivateTraces.data() : nullptr;
+    const SynapseTrace* const privates = tracesWorthPrefetching() ? PrivateTraces.data() : nullptr;
     // When every type draws, each delivery takes exactly one deviate, so the
     // deviates of this delay are drawn in order in blocks ahead of use.
     TransmissionDraws draws(DendriticSynapse::SynNoise, allTypesDraw ? count : 0);
@@ -616,7 +624,7 @@ bool learnsPerGroup(const std::vector<std::uint32_t>& fired, std::uint32_t group
 // The rows lie apart: asks early for the first two lines of row `base`'s
 // weights and groups, the distance the walk keeps ahead, and for the
 // private traces beside them (four times as wide).
-inline void prefetchRowStart(std::uint32_t base, bool anyPrivate)
+inline void prefetchRowStart(std::uint32_t base, bool nearTraces)
 {
     const char* w = reinterpret_cast<const char*>(inMatrix.records.data() + base);
     const char* r = reinterpret_cast<const char*>(inMatrix.groupOf.data() + base);
@@ -624,7 +632,7 @@ inline void prefetchRowStart(std::uint32_t base, bool anyPrivate)
         __builtin_prefetch(w + 64 * line, 1, 2);
         __builtin_prefetch(r + 64 * line, 0, 2);
     }
-    if (anyPrivate) {
+    if (nearTraces) {
         const char* x = reinterpret_cast<const char*>(PrivateTraces.data() + base);
         for (int line = 0; line < 8; ++line) __builtin_prefetch(x + 64 * line, 0, 2);
     }
@@ -640,6 +648,7 @@ struct LearningState {
     std::int64_t t;
     bool keepTimes;
     bool anyPrivate;
+    bool nearTraces;  // tracesWorthPrefetching()
     bool perGroup;
 };
 
@@ -661,7 +670,7 @@ inline void learnRowScalar(const LearningState L, std::uint32_t base, std::uint3
             // groups, and in the private traces beside them.
             __builtin_prefetch(row + j + 32, 1, 2);
             __builtin_prefetch(rowGroups + j + 32, 0, 2);
-            if (L.anyPrivate) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
+            if (L.nearTraces) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
         }
         DendriticSynapse& record = row[j];
         const std::uint32_t g = rowGroups[j];
@@ -723,6 +732,7 @@ void SynapticModification(const StepParams& params)
     L.t = timeStep;
     L.keepTimes = ActivationTimes.enabled();
     L.anyPrivate = NumPrivateSynapses != 0;
+    L.nearTraces = tracesWorthPrefetching();
     L.perGroup = learnsPerGroup(fired, L.groupCount);
     if (L.perGroup) {
         groupSteps.resize(L.groupCount);
@@ -748,13 +758,14 @@ void SynapticModification(const StepParams& params)
         const std::uint32_t post = fired[f];
         const std::uint32_t count = FanInCon[post];
         const std::uint32_t base = inRowIndex(post);
-        if (f + 1 < fired.size()) prefetchRowStart(inRowIndex(fired[f + 1]), L.anyPrivate);
+        if (f + 1 < fired.size()) prefetchRowStart(inRowIndex(fired[f + 1]), L.nearTraces);
         std::uint32_t vectorEnd = 0;
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
             vectorEnd = rowBlocksAvx2(inMatrix.records.data() + base, inMatrix.groupOf.data() + base,
-                                      PrivateTraces.data() + base, base, L.anyPrivate, count, L.steps, privateType,
+                                      PrivateTraces.data() + base, base, L.anyPrivate, L.nearTraces, count, L.steps,
+                                      privateType,
                                       static_cast<std::int32_t>(L.t), doneScratch.data());
         }
 #endif
