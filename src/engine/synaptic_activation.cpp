@@ -176,7 +176,7 @@ private:
     static constexpr int Block = 1024;
     Noise& noise_;
     std::uint64_t left_;
-    bool inBlocks_;
+    [[maybe_unused]] bool inBlocks_;  // read by the assertions alone
     int filled_ = 0, pos_ = 0;
     alignas(64) std::uint32_t block_[Block];
 };
