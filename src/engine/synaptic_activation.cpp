@@ -250,8 +250,8 @@ inline float traceValue(const SynapseStepParams& type, const SynapseTrace& x, st
         if (since >= 0) return type.rise[x.zBarLevel][since];
     }
     if (e < R) return type.rise[x.zBarLevel][e < 0 ? 0 : e];
-    const std::int64_t fallen = e - R;
-    return fallen < SynapseType::FallLength ? type.fallPadded[fallen] : 0.0f;
+    // e and R are differences of 32-bit steps: e - R fits 32 bits unsigned.
+    return type.fallAt(static_cast<std::uint32_t>(e - R));
 }
 
 // What the rule does this step to every synapse that reads trace x with

@@ -170,7 +170,7 @@ void MakeSynapseRows(const std::string& source)
         ErrorExit("The network of " + source + " has " + std::to_string(total) +
                   " synapses; at most 4294967295 are possible");
     inMatrix.records.assign(static_cast<std::size_t>(total), DendriticSynapse{});
-    MakeGroupRefs();
+    MakeGroupOf();
     inMatrix.rowStart.assign(FanInCon.size(), 0);
     std::uint64_t start = 0;
     for (std::size_t post = 0; post < FanInCon.size(); ++post) {
@@ -180,7 +180,7 @@ void MakeSynapseRows(const std::string& source)
     NumNetworkCon = static_cast<std::uint32_t>(total);
 }
 
-void MakeGroupRefs() { inMatrix.groupOf.assign(inMatrix.records.size(), 0); }
+void MakeGroupOf() { inMatrix.groupOf.assign(inMatrix.records.size(), 0); }
 
 void FillFanOutMatrices()
 {

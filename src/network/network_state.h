@@ -273,11 +273,11 @@ void DeAllocateMemory();
 void MakeSynapseRows(const std::string& source);
 // While the network is wired: the presynaptic neuron of synapse s, kept in
 // the place of its group (inMatrix.groupOf[s]) until Wiring::finish writes
-// the group there. MakeSynapseRows, or MakeGroupRefs for records made
+// the group there. MakeSynapseRows, or MakeGroupOf for records made
 // elsewhere, allocates that array.
 inline void SetWiringPre(std::uint32_t s, std::uint32_t pre) { inMatrix.groupOf[s] = pre; }
 inline std::uint32_t WiringPre(std::uint32_t s) { return inMatrix.groupOf[s]; }
-void MakeGroupRefs();
+void MakeGroupOf();
 // Builds the outgoing index slots from FanOutCon, for StartNeuron..EndNeuron
 // and the slots minAxonalDelay-1..maxAxonalDelay-1; they are filled by Wiring.
 void FillFanOutMatrices();

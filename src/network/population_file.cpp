@@ -175,7 +175,7 @@ void storeAndWire(PopulationBuild& build)
     FanInCon = std::move(build.fanIn);
     inMatrix.rowStart = std::move(build.rowStart);
     inMatrix.records = std::move(build.records);
-    MakeGroupRefs();
+    MakeGroupOf();
     const std::vector<std::uint32_t> pre = std::move(build.pre);
     const std::vector<std::uint32_t> delay = std::move(build.delay);
 
