@@ -35,7 +35,10 @@ struct SynapseStepParams {
     float fallPadded[SynapseType::FallLength + 1] = {};
 
     // The decay table, 0 from index FallLength on.
-    float fallAt(std::uint32_t i) const { return fallPadded[i < SynapseType::FallLength ? i : SynapseType::FallLength]; }
+    float fallAt(std::uint32_t i) const
+    {
+        return fallPadded[i < SynapseType::FallLength ? i : SynapseType::FallLength];
+    }
 };
 
 // What the stages of a step read for one population.

@@ -217,7 +217,7 @@ private:
 class DelayLookahead {
 public:
     DelayLookahead(const std::vector<std::uint32_t>& pres, std::uint32_t slot, const DendriticSynapse* records,
-                  const SynapseTrace* privates)
+                   const SynapseTrace* privates)
         : cursor_(pres, slot), records_(records), privates_(privates)
     {
         for (int k = 0; k < Distance; ++k) prefetchNext();
@@ -363,8 +363,8 @@ SOLVANE_AVX2_INLINE bool groupLanesAvx2(__m256 w, __m256i groupsOf, __m256i isPr
     const __m256i g = _mm256_andnot_si256(isPrivate, groupsOf);
     const __m256i at3 = _mm256_mullo_epi32(g, _mm256_set1_epi32(3));
     const __m256i rule = _mm256_i32gather_epi32(stepWords + 2, at3, 4);
-    const __m256i perSynapse =
-        _mm256_andnot_si256(isPrivate, _mm256_cmpeq_epi32(rule, _mm256_set1_epi32(static_cast<int>(GroupRule::PerSynapse))));
+    const __m256i perSynapse = _mm256_andnot_si256(
+        isPrivate, _mm256_cmpeq_epi32(rule, _mm256_set1_epi32(static_cast<int>(GroupRule::PerSynapse))));
     if (_mm256_movemask_epi8(perSynapse) != 0) return false;
     const __m256 z = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords), at3, 4);
     const __m256 mu = _mm256_i32gather_ps(reinterpret_cast<const float*>(stepWords + 1), at3, 4);
@@ -385,8 +385,8 @@ struct TraceLanes {
 // Traces k and k + 4 of the 8 at `traces`, in the low and high half.
 SOLVANE_AVX2_INLINE __m256i traceRowPair(const __m128i* traces, int k)
 {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(traces + k)),
-                                   _mm_loadu_si128(traces + k + 4), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(traces + k)), _mm_loadu_si128(traces + k + 4),
+                                   1);
 }
 
 // The 8 traces at `x`, read as 8 rows of 4 words: loaded as pairs of rows
@@ -435,10 +435,10 @@ SOLVANE_AVX2_INLINE __m256 privateLanesAvx2(__m256 w, const TraceLanes& x, __m25
     const __m256i riseIndex =
         _mm256_add_epi32(_mm256_mullo_epi32(x.level, _mm256_set1_epi32(SynapseType::RiseCols)), col);
     const __m256i fallIndex = _mm256_min_epu32(fallen, _mm256_set1_epi32(SynapseType::FallLength));
-    const __m256 riseValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex,
-                                                      _mm256_castsi256_ps(isPrivate), 4);
-    const __m256 fallValue = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex,
-                                                      _mm256_castsi256_ps(isPrivate), 4);
+    const __m256 riseValue =
+        _mm256_mask_i32gather_ps(_mm256_setzero_ps(), &P->rise[0][0], riseIndex, _mm256_castsi256_ps(isPrivate), 4);
+    const __m256 fallValue =
+        _mm256_mask_i32gather_ps(_mm256_setzero_ps(), P->fallPadded, fallIndex, _mm256_castsi256_ps(isPrivate), 4);
     const __m256 past = _mm256_blendv_ps(fallValue, _mm256_set1_ps(1.0f), _mm256_castsi256_ps(open));
     const __m256 Z = _mm256_blendv_ps(past, riseValue, _mm256_castsi256_ps(rising));
 
@@ -530,8 +530,8 @@ struct DeliveryState {
 // order: each takes its draw; a failing one leaves its group (or, private,
 // keeps its trace), a successful one adds Ksyn x weight to its neuron's sum
 // and, private, takes the delivery into its own trace.
-__attribute__((always_inline)) inline void deliverSlot(const DeliveryState& d, std::size_t k,
-                                                       TransmissionDraws& draws, DelayLookahead& ahead)
+__attribute__((always_inline)) inline void deliverSlot(const DeliveryState& d, std::size_t k, TransmissionDraws& draws,
+                                                       DelayLookahead& ahead)
 {
     OutEntry* const end = outMatrix.index.data() + outMatrix.slotStart[k + 1];
     const std::uint32_t firstGroup = outMatrix.groupStart[k];
@@ -580,7 +580,8 @@ inline void activateGroupsOfSlot(const DeliveryState& d, std::size_t k)
 
 // The deliveries of delay b + 1: the slots b of the neurons that fired b
 // steps before this one, in the order of the history entry.
-__attribute__((always_inline)) inline void deliverDelay(const DeliveryState& d, const std::vector<std::uint32_t>& pres, std::uint32_t b, bool allTypesDraw)
+__attribute__((always_inline)) inline void deliverDelay(const DeliveryState& d, const std::vector<std::uint32_t>& pres,
+                                                        std::uint32_t b, bool allTypesDraw)
 {
     std::uint64_t count = 0;
     for (std::uint32_t pre : pres) count += outSlot(pre, b).size();
@@ -704,9 +705,16 @@ void CalcSynapticActivation(const StepParams& params, const FiringHistory& histo
     sumwz_inhdiv.assign(ni, 0.0f);
     sumwz_inhsub.assign(ni, 0.0f);
 
-    const DeliveryState d{sumwz.data(),      sumwz_inhdiv.data(),          sumwz_inhsub.data(), inMatrix.records.data(),
-                          inMatrix.groupOf.data(), SynGroups.data(), params.synapseTypes.data(), SynGroups.size(),
-                          t,                 ActivationTimes.enabled()};
+    const DeliveryState d{sumwz.data(),
+                          sumwz_inhdiv.data(),
+                          sumwz_inhsub.data(),
+                          inMatrix.records.data(),
+                          inMatrix.groupOf.data(),
+                          SynGroups.data(),
+                          params.synapseTypes.data(),
+                          SynGroups.size(),
+                          t,
+                          ActivationTimes.enabled()};
 
     // Delays from the shortest up; in each, the neurons of that history
     // entry in list order; for each, its slot of that delay in wiring order.
@@ -737,8 +745,8 @@ void SynapticModification(const StepParams& params)
     if (L.perGroup) {
         groupSteps.resize(L.groupCount);
         for (std::uint32_t g = 0; g < L.groupCount; ++g)
-            groupSteps[g] = ruleStep(L.groups[g].trace, L.groups[g].mvgAvg, L.types[L.groups[g].synTypeIndex], L.t,
-                                     L.keepTimes);
+            groupSteps[g] =
+                ruleStep(L.groups[g].trace, L.groups[g].mvgAvg, L.types[L.groups[g].synTypeIndex], L.t, L.keepTimes);
     }
     L.steps = groupSteps.data();
 
@@ -765,8 +773,7 @@ void SynapticModification(const StepParams& params)
             doneScratch.resize(count / 8);
             vectorEnd = rowBlocksAvx2(inMatrix.records.data() + base, inMatrix.groupOf.data() + base,
                                       PrivateTraces.data() + base, base, L.anyPrivate, L.nearTraces, count, L.steps,
-                                      privateType,
-                                      static_cast<std::int32_t>(L.t), doneScratch.data());
+                                      privateType, static_cast<std::int32_t>(L.t), doneScratch.data());
         }
 #endif
         learnRowScalar(L, base, count, vectorEnd);

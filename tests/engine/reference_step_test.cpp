@@ -969,7 +969,8 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
             params.synapseTypes.size() == 1 && params.synapseTypes[0].rule != LearningRuleType::MultiActPostSyn;
         for (int step = 0; step < r.steps; ++step) {
             if (step == r.switchAt) switchRules(params);
-            if (r.force != 0 && (StageSeams.forcedFailureDraw == NoForcedFailure || StageSeams.forcedFailureDraw < FailureDrawsTaken)) {
+            if (r.force != 0 &&
+                (StageSeams.forcedFailureDraw == NoForcedFailure || StageSeams.forcedFailureDraw < FailureDrawsTaken)) {
                 forcedPassed += StageSeams.forcedFailureDraw != NoForcedFailure;
                 forceFailureIn(1 + below(static_cast<std::uint32_t>(r.force)));
             }

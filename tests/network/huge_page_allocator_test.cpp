@@ -108,4 +108,3 @@ TEST(SparseZeroArray, ZerosUntilWrittenAndCommitKeepsWhatWasWritten)
 }
 
 }  // namespace
-

@@ -163,8 +163,7 @@ inline std::string checkBuilt()
             for (const OutEntry& e : slot) {
                 const std::uint32_t s = e.synapse;
                 if (s >= NumNetworkCon) return "slot entry beyond the synapses";
-                if (synapseIsPrivate(s) || inMatrix.groupOf[s] >= SynGroups.size())
-                    return "synapse outside the groups";
+                if (synapseIsPrivate(s) || inMatrix.groupOf[s] >= SynGroups.size()) return "synapse outside the groups";
                 const bool first = inMatrix.groupOf[s] == outMatrix.groupStart[pre * outMatrix.slots + d - 1];
                 if (((e.postAndFlags & OutEntry::OtherGroupFlag) == 0) != first) return "entry marks the wrong group";
                 if (SynapsePre(s) != pre) return "synapse in the slot of another neuron";
