@@ -9,6 +9,10 @@ A case folder holds:
   args        optional: command-line arguments instead, one per line
   fsize       optional: a file-size limit in bytes for the run (as ulimit -f
               sets it), which solvane meets with SIGXFSZ at its default
+  stdout_to   optional: where standard output goes instead of a pipe, one
+              line: a device such as /dev/full, or a file name in the run
+              folder, whose content is then compared with stdout (a file is
+              held to the file-size limit as a pipe is not)
   stdout      expected standard output
   stderr      expected standard error
   status      expected exit status (default 0)
@@ -33,7 +37,7 @@ MASKS = [
     (re.compile(rb"^Last changed by .*$", re.M), b"Last changed by *"),
     (re.compile(rb"^Last compiled on: .*$", re.M), b"Last compiled on: *"),
 ]
-CASE_FILES = {"stdout", "stderr", "status", "expected", "args", "fsize"}
+CASE_FILES = {"stdout", "stderr", "status", "expected", "args", "fsize", "stdout_to"}
 
 
 def mask(data):
@@ -78,6 +82,20 @@ def file_size_limit(case):
     return set_limit
 
 
+def stdout_target(case, scratch):
+    """The path that the case sends standard output to, and whether it is a
+    file of the run folder (whose content is the output); (None, False) when
+    standard output goes to a pipe."""
+    path = os.path.join(case, "stdout_to")
+    if not os.path.exists(path):
+        return None, False
+    with open(path, encoding="utf-8") as f:
+        target = f.read().strip()
+    if os.path.isabs(target):
+        return target, False
+    return os.path.join(scratch, target), True
+
+
 def main():
     binary, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     record = len(sys.argv) > 3 and sys.argv[3] == "--record"
@@ -97,13 +115,21 @@ def main():
                 args = [line.rstrip("\n") for line in f if line.rstrip("\n") != ""]
         else:
             args = ["script"]
+        target, target_is_output = stdout_target(case, scratch)
+        stdout = open(target, "wb") if target else subprocess.PIPE
         # argv[0] is "solvane" whatever the build directory, since some
         # messages quote it. Python ignores SIGXFSZ itself; restore_signals
         # puts it back to its default in the child, as a shell leaves it, so
         # that solvane must deal with the signal on its own.
-        run = subprocess.run(["solvane"] + args, executable=binary, cwd=scratch, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
-                             restore_signals=True, preexec_fn=file_size_limit(case))
+        try:
+            run = subprocess.run(["solvane"] + args, executable=binary, cwd=scratch, stdin=subprocess.DEVNULL,
+                                 stdout=stdout, stderr=subprocess.PIPE, timeout=300,
+                                 restore_signals=True, preexec_fn=file_size_limit(case))
+        finally:
+            if target:
+                stdout.close()
+        if target:
+            run.stdout = read(target) if target_is_output else b""
         if record:
             for name, got in (("stdout", run.stdout), ("stderr", run.stderr)):
                 with open(os.path.join(case, name), "wb") as f:

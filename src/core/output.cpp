@@ -25,6 +25,20 @@ std::vector<std::ostream*>& keptOpen()
     return files;
 }
 
+// Whether anything written to the process's own standard output failed to
+// reach it (a full disk, /dev/full, a file-size limit, a closed descriptor):
+// the stream and the C library keep the error once it happened. Call after
+// the streams are flushed.
+bool standardOutputLost() { return std::cout.fail() || std::ferror(stdout) != 0; }
+
+// The report of lost standard output, on the process's real standard error
+// (nothing can be said on standard output itself).
+void reportLostStandardOutput()
+{
+    std::cerr << ErrorText("Error: unable to write standard output") << std::flush;
+    std::fflush(nullptr);
+}
+
 }  // namespace
 
 FlushAtExit::FlushAtExit(std::ostream& file) : file_(&file) { keptOpen().push_back(file_); }
@@ -63,11 +77,18 @@ void Output::CheckWritten(const std::ofstream* file, const std::string& path)
     // failed file again.
     std::cerr << ErrorText("Error: unable to write redirected output to " + path) << std::flush;
     std::fflush(nullptr);
+    if (standardOutputLost()) reportLostStandardOutput();
     std::exit(1);
 }
 
 void Output::Exit(int status)
 {
     FlushAll();
+    // Output that did not reach standard output must not pass for a
+    // successful run, whichever way the run ends.
+    if (standardOutputLost()) {
+        reportLostStandardOutput();
+        status = 1;
+    }
     std::exit(status);
 }

@@ -3,7 +3,7 @@
 // commands keep open across steps, and the single way out of the process,
 // which flushes every stream before it ends with a status. A redirection file
 // that could not take what was written to it ends the run with status 1 when
-// it is found out.
+// it is found out, and so does lost standard output at the end of the run.
 #pragma once
 
 #include <fstream>
@@ -39,7 +39,10 @@ public:
     // the process's real standard error and ends the process with 1.
     static void CheckWritten(const std::ofstream* file, const std::string& path);
 
-    // Flushes everything and ends the process with the given status.
+    // Flushes everything and ends the process with the given status; when
+    // anything written to the process's standard output was lost, it reports
+    // "Error: unable to write standard output" on the real standard error
+    // and ends with 1 instead.
     [[noreturn]] static void Exit(int status);
 };
 
