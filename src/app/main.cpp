@@ -1,6 +1,7 @@
 // Process entry: the banner, start-up, and the command-line forms (run a
 // script, or print help).
-#include <csignal>
+#include <signal.h>
+
 #include <exception>
 #include <new>
 #include <ostream>
@@ -15,6 +16,32 @@
 #include "store/system_var.h"
 
 namespace {
+
+#ifdef SIGXFSZ
+// Does nothing: SIGXFSZ only has to be caught, see SurviveFileSizeLimit.
+extern "C" void fileSizeLimitReached(int) {}
+#endif
+
+// A write past the file-size limit (ulimit -f) would kill the process
+// without a word. With SIGXFSZ caught, the write fails instead and the
+// writer reports "Unable to write" as it does for a full disk. It is caught
+// by a handler that does nothing rather than ignored, because a program
+// started by exec (the commands of @System) gets a caught signal back at its
+// default but keeps an ignored one: so each command meets the limit as it
+// would from a shell. A SIGXFSZ that was ignored when the process started
+// stays ignored, for itself and for its commands alike.
+void SurviveFileSizeLimit()
+{
+#ifdef SIGXFSZ
+    struct sigaction action = {};
+    if (sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+    action = {};
+    action.sa_handler = fileSizeLimitReached;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    (void)sigaction(SIGXFSZ, &action, nullptr);
+#endif
+}
 
 // An exception that escapes a command ends with the ERROR report too. No
 // handler catches it, so the stack is not unwound and the script position
@@ -41,12 +68,7 @@ int main(int argc, char** argv)
     // a neuron index near the top of its range): end with the ERROR report
     // and the script position instead of an abort.
     InstallOutOfMemoryHandler();
-#ifdef SIGXFSZ
-    // A write past the file-size limit (ulimit -f) would kill the process
-    // without a word; ignored, the write fails and the writer reports
-    // "Unable to write" as it does for a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    SurviveFileSizeLimit();
     std::set_terminate(uncaughtException);
     Output::UseStandardStreams();
     program::mainPgm = new program();
