@@ -163,6 +163,14 @@ void Population::updateFFInterneuronAxonalDelay(std::uint32_t delay)
     for (Interneuron& in : ffInterneurons) in.setMaxTimeOffset(delay);
 }
 
+std::pair<std::uint32_t, std::uint32_t> Population::interneuronDelays() const
+{
+    const NeuronType& type = *neuronType;
+    const std::uint32_t fb = checkedDelay(type.paramOrIntVar("FBInternrnAxonalDelay"));
+    const std::uint32_t ff = checkedDelay(type.paramOrIntVar("FFInternrnAxonalDelay"));
+    return {fb, ff};
+}
+
 void Population::initInterneurons()
 {
     const NeuronType& type = *neuronType;
@@ -186,8 +194,9 @@ void Population::initInterneurons()
     for (auto* list : {&fbInterneurons, &ffInterneurons})
         for (Interneuron& in : *list) in.actAvgRate = actAvgRate;
 
-    updateFBInterneuronAxonalDelay(checkedDelay(type.paramOrIntVar("FBInternrnAxonalDelay")));
-    updateFFInterneuronAxonalDelay(checkedDelay(type.paramOrIntVar("FFInternrnAxonalDelay")));
+    const auto [fbDelay, ffDelay] = interneuronDelays();
+    updateFBInterneuronAxonalDelay(fbDelay);
+    updateFFInterneuronAxonalDelay(ffDelay);
 
     const float excDecay = type.paramOrFloatVar("InternrnExcDecay");
     for (auto* list : {&fbInterneurons, &ffInterneurons})

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/arg_token.h"
@@ -82,6 +83,12 @@ public:
 
     void updateFBInterneuronAxonalDelay(std::uint32_t delay);
     void updateFFInterneuronAxonalDelay(std::uint32_t delay);
+
+    // The axonal delays of the feedback and the feed-forward interneurons of
+    // the population's type (its parameters, or the variables); ends the run
+    // when one is below 1. Takes no memory, so that a network is refused for
+    // them before it is allocated.
+    std::pair<std::uint32_t, std::uint32_t> interneuronDelays() const;
 
     // Loads every interneuron's weights (all 1.0), first neuron, target
     // activity, rates, delays and decay from the variables, each overridden

@@ -130,14 +130,19 @@ void CreateNetwork(ArgTokenList& args)
         SystemVar::SetFloatVar("ResetAct", SystemVar::GetFloatVar("Activity"));
     if (std::fabs(SystemVar::GetFloatVar("xNoiseF")) > FloatTolerance) SystemVar::SetFloatVar("xNoise", 0.0f);
 
-    AllocateMemory();
-    InitializeVariables();
+    // Every refusal that depends only on the variables and flags comes before
+    // the network's memory is taken: a network too large to build must be
+    // refused with its report, not end in an out-of-memory kill while its
+    // per-neuron arrays are filled.
+    for (const Population& population : Population::Member) (void)population.interneuronDelays();
     CheckIzhikevich();
 
     if (WeightFile.value != "{none}") SystemVar::SetStrVar("ReadWeights", WeightFile.value);
     const std::string readWeights = SystemVar::GetStrVar("ReadWeights");
     std::ostream& out = *Output::StdOut;
     if (!readWeights.empty()) {
+        AllocateMemory();
+        InitializeVariables();
         out << "Using Weight File: " << readWeights << std::endl;
         if (isSVNetworkFileType(readWeights))
             ReadSVNetworkFile(readWeights);
@@ -153,20 +158,34 @@ void CreateNetwork(ArgTokenList& args)
             ErrorExit("Invalid weight range: " + text(low) + " ... " + text(high));
         const int self = AllowSelf.value ? 1 : 0;
         const std::string& dist = DistType.value;
+        char code;
+        float p1, p2, lo = 0.0f, hi = 1.0f;
         if (dist == "point") {
             out << "All weights will be: " << mean << "\n";
-            SetConnectivity(self, 'p', static_cast<float>(mean), 1.0f, 0.0f, 1.0f);
+            code = 'p';
+            p1 = static_cast<float>(mean);
+            p2 = 1.0f;
         } else if (dist == "uniform") {
             out << "Weights will be uniformly distributed on: [ " << low << " , " << high << " ]\n";
-            SetConnectivity(self, 'u', static_cast<float>(low), static_cast<float>(high), 0.0f, 1.0f);
+            code = 'u';
+            p1 = static_cast<float>(low);
+            p2 = static_cast<float>(high);
         } else if (dist == "normal") {
             out << "Weights will be normally distributed on: [ " << low << " , " << high << " ]\n\t"
                 << "with mean: " << mean << " and std. dev.: " << StdVal.value << "\n";
-            SetConnectivity(self, 'n', static_cast<float>(mean), static_cast<float>(StdVal.value),
-                            static_cast<float>(low), static_cast<float>(high));
+            code = 'n';
+            p1 = static_cast<float>(mean);
+            p2 = static_cast<float>(StdVal.value);
+            lo = static_cast<float>(low);
+            hi = static_cast<float>(high);
         } else {
             ErrorExit("Unknown -dist parameter: " + dist);
         }
+        // The candidates are all ni neurons, as InitializeVariables sets them.
+        (void)CheckedFanIn(self, code, p1, p2, lo, hi, ni);
+        AllocateMemory();
+        InitializeVariables();
+        SetConnectivity(self, code, p1, p2, lo, hi);
     }
 
     // The product is taken in 64 bits: ni x ni passes 2^32 from ni 65536 on.
@@ -185,16 +204,11 @@ void CreateNetwork(ArgTokenList& args)
     if (ShortTermResetHook) ShortTermResetHook();
 }
 
-void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, const float& p2, const float& lo,
-                     const float& hi)
+std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi,
+                           std::uint32_t candidates)
 {
-    const std::uint32_t dotInterval = static_cast<std::uint32_t>(static_cast<float>(ni) / 3.0f);
-    const std::uint32_t candidates = EndNeuron - StartNeuron + 1;
     const float con = SystemVar::GetFloatVar("Con");
     const double scaled = static_cast<double>(static_cast<float>(candidates) * con) + 0.5;
-
-    // Every check is made before the first draw: the redraw loops below end
-    // only when a fan-in of distinct neurons and a weight in range exist.
     if (!(con >= 0.0f)) ErrorExit("Con must not be negative: " + text(con));
     const std::uint32_t distinct = allowSelf ? candidates : candidates - 1;
     if (scaled > static_cast<double>(distinct) + 1.0 ||
@@ -209,6 +223,16 @@ void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, co
     if (dist == 'n' && normalHitProbability(p1, p2, lo, hi) < 1e-6)
         ErrorExit("Normal weights with mean " + text(p1) + " and std. dev. " + text(p2) +
                   " practically never fall within [ " + text(lo) + " , " + text(hi) + " ]");
+    return fanIn;
+}
+
+void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, const float& p2, const float& lo,
+                     const float& hi)
+{
+    // Every check is made before the first draw: the redraw loops below end
+    // only when a fan-in of distinct neurons and a weight in range exist.
+    const std::uint32_t fanIn = CheckedFanIn(allowSelf, dist, p1, p2, lo, hi, EndNeuron - StartNeuron + 1);
+    const std::uint32_t dotInterval = static_cast<std::uint32_t>(static_cast<float>(ni) / 3.0f);
 
     std::ostream& out = *Output::StdOut;
     out << "Setting up the connections" << std::flush;

@@ -24,6 +24,16 @@ void CreateNetwork(ArgTokenList& args);
 void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, const float& p2, const float& lo,
                      const float& hi);
 
+// The fan-in of random connectivity over `candidates` presynaptic neurons
+// (Con x candidates, rounded), after the refusals that depend on the
+// variables and the arguments of SetConnectivity alone: a negative Con, a
+// fan-in that cannot be drawn from distinct neurons, more than 4294967295
+// synapses, normal weights that practically never fall within [lo, hi].
+// Allocates nothing, so that @CreateNetwork makes them before the network's
+// memory is taken.
+std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi,
+                           std::uint32_t candidates);
+
 // Wires the rows that MakeSynapseRows made, in row order, as excitatory
 // synapses of the "default" synapse type: synapse s (whose presynaptic
 // neuron SetWiringPre gave) goes into slot delays[s]-1 of its presynaptic

@@ -12,31 +12,11 @@
 #include "core/out_of_memory.h"
 #include "core/output.h"
 #include "core/script_state.h"
-
-// AddressSanitizer reserves its own address space and cannot run under a
-// limit on it.
-#if defined(__SANITIZE_ADDRESS__)
-#define SOLVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOLVANE_ASAN 1
-#endif
-#endif
+#include "support/address_space_limit.h"
 
 namespace {
 
 #ifndef SOLVANE_ASAN
-
-// The process's address space in bytes, from /proc/self/statm.
-long addressSpace()
-{
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return pages * 4096;
-}
 
 // The blocks taken, chained through their first bytes; kept where the
 // compiler cannot see that nobody reads them.
@@ -50,9 +30,7 @@ void* volatile chain = nullptr;
     Output::UseStandardStreams();
     ScriptState::ms_curScriptState = nullptr;
     InstallOutOfMemoryHandler();
-    const rlim_t limit = static_cast<rlim_t>(addressSpace()) + 64 * 1024 * 1024;
-    const rlimit lim{limit, limit};
-    setrlimit(RLIMIT_AS, &lim);
+    testsupport::LimitAddressSpace(64 * 1024 * 1024);
     for (std::size_t size = 1 << 20; size >= sizeof(void*); size /= 2) {
         while (void* p = std::malloc(size)) {
             *static_cast<void**>(p) = chain;

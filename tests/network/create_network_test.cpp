@@ -1,7 +1,8 @@
 // Network creation called directly: the invariants of random connectivity
 // (distinct presynaptic neurons, rows, one slot per synapse, delays by wiring
 // order), repeatability for one seed, weight ranges, and a weights file that
-// rebuilds the same network.
+// rebuilds the same network; and the refusals of a network too large to
+// build, made before its memory is taken.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/out_of_memory.h"
 #include "core/output.h"
 #include "network/create_network.h"
 #include "network/network_state.h"
 #include "network/weights_file.h"
 #include "runtime_fixture.h"
 #include "store/system_var.h"
+#include "support/address_space_limit.h"
 #include "support/arg_tokens.h"
 
 namespace {
@@ -161,6 +164,37 @@ TEST_F(CreateNetworkTest, WeightsFileRebuildsTheNetwork)
     EXPECT_EQ(minAxonalDelay, 1u);
     SystemVar::SetStrVar("ReadWeights", "");
     std::remove(file.c_str());
+}
+
+// The refusals that depend on the variables alone come before anything is
+// allocated for the network. The per-neuron arrays of 2^28 neurons take
+// about 12 GB; under a limit of 256 MB above what the process uses, each
+// refusal must still be its own report, not "out of memory".
+TEST_F(CreateNetworkTest, RefusalsComeBeforeTheNetworkIsAllocated)
+{
+#ifdef SOLVANE_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves its own address space and cannot run under a limit on it";
+#else
+    struct Case {
+        float con;
+        const char* report;
+    };
+    const Case cases[] = {
+        {0.0000004f, "A network of 268435456 neurons with a fan-in of 107 has more than 4294967295 synapses"},
+        {1.5f, "A fan-in of 4.02653e\\+08 \\(Con 1.5\\) cannot be drawn from 268435455 distinct"},
+        {-0.5f, "Con must not be negative: -0.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                InstallOutOfMemoryHandler();
+                testsupport::LimitAddressSpace(256 * 1024 * 1024);
+                create(1u << 28, c.con, {});
+            },
+            ::testing::ExitedWithCode(1), std::string("^ERROR\n\n") + c.report)
+            << "Con " << c.con;
+    }
+#endif
 }
 
 }  // namespace
