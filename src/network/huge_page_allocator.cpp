@@ -3,6 +3,7 @@
 // operator new elsewhere; and the zero mappings of the sparse arrays.
 #include "network/huge_page_allocator.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -114,8 +115,19 @@ void CommitZeroMapped(void* block, std::size_t bytes)
 #ifdef SOLVANE_MAPS_HUGE_PAGES
     if (bytes >= HugePageSize) {
         adviseWholeHugePages(block, bytes);
-        if (madvise(block, bytes, MadvisePopulateWrite) == 0) return;
-        // An older system: write every page once, each with the value it holds.
+        for (;;) {
+            if (madvise(block, bytes, MadvisePopulateWrite) == 0) return;
+            if (errno == EINVAL) break;
+            // The pages could not be taken (ENOMEM under a memory limit):
+            // the new handler's out-of-memory report, as for a failed
+            // allocation. Writing the pages one by one instead would end in
+            // a kill by the system, with no report at all.
+            const std::new_handler handler = std::get_new_handler();
+            if (!handler) throw std::bad_alloc();
+            handler();
+        }
+        // An older system, which does not know the advice: write every page
+        // once, each with the value it holds.
         volatile unsigned char* const bytesOf = static_cast<unsigned char*>(block);
         for (std::size_t at = 0; at < bytes; at += 4096) bytesOf[at] = bytesOf[at];
         return;

@@ -31,7 +31,9 @@ inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 // AllocateHugePageBacked.
 void* AllocateZeroMapped(std::size_t bytes);
 // Backs a block of AllocateZeroMapped by huge pages where it can and takes
-// every page of it now (pages already written keep their contents).
+// every page of it now (pages already written keep their contents). When the
+// system cannot give the pages, it calls the installed new handler as
+// operator new does, and throws std::bad_alloc when there is none.
 void CommitZeroMapped(void* block, std::size_t bytes);
 // Releases a block of AllocateZeroMapped of `bytes` bytes.
 void ReleaseZeroMapped(void* block, std::size_t bytes) noexcept;

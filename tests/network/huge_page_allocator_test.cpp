@@ -4,10 +4,11 @@
 // block the way it was taken (a mismatch shows under the sanitizers). The
 // sparse zero arrays: zeros until written, a few elements written at random
 // take a few small pages and not huge ones, and committing takes every page
-// and keeps what was written.
+// and keeps what was written, or reports that the pages cannot be taken.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #if defined(__linux__)
@@ -106,5 +107,23 @@ TEST(SparseZeroArray, ZerosUntilWrittenAndCommitKeepsWhatWasWritten)
         EXPECT_EQ(a.size(), 0u);
     }
 }
+
+#if defined(__linux__)
+// A commit whose pages the system cannot give is the out-of-memory report
+// (here bad_alloc, with no new handler), not a write of every page, which
+// under a memory limit ends in a kill with no report. A block whose second
+// half is no longer mapped makes the system refuse the pages as it does
+// when memory runs out.
+TEST(SparseZeroArray, CommitThatCannotTakeThePagesRunsOutOfMemory)
+{
+    const std::size_t bytes = 2 * HugePageSize;
+    void* block = AllocateZeroMapped(bytes);
+    ASSERT_EQ(munmap(static_cast<char*>(block) + HugePageSize, HugePageSize), 0);
+    const std::new_handler installed = std::set_new_handler(nullptr);
+    EXPECT_THROW(CommitZeroMapped(block, bytes), std::bad_alloc);
+    std::set_new_handler(installed);
+    ReleaseZeroMapped(block, bytes);
+}
+#endif
 
 }  // namespace
