@@ -689,7 +689,11 @@ inline void learnRowScalar(const LearningState L, std::uint32_t base, std::uint3
         } else {
             const std::uint32_t s = base + j;
             const SynapseStepParams& T = L.types[L.groups[g].synTypeIndex];
-            learn(record.weight, PrivateTraces[s], PrivateMvgAvg[s], L.privateLists + s, T, L.t, L.keepTimes);
+            // Only MvgAvg reads the moving average. Read under every rule, the
+            // array's pages would be taken (a read of a page never written
+            // takes memory too) for no use.
+            const float mvg = T.rule == LearningRuleType::MvgAvg ? PrivateMvgAvg[s] : 0.0f;
+            learn(record.weight, PrivateTraces[s], mvg, L.privateLists + s, T, L.t, L.keepTimes);
         }
     }
 }

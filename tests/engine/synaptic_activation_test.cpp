@@ -2,7 +2,8 @@
 // a delivery (first delivery, rise windows, gaps, clamped levels), the
 // moving average, transmission failures and their draws, delay slots, the
 // input sums of the three kinds, external input, forgetting at time 0; and
-// each learning rule with its decay branch.
+// each learning rule with its decay branch, and the private moving averages
+// left unread by the rules that do not use them.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,8 +12,10 @@
 
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
+#include "network/huge_page_allocator.h"
 #include "random/word_block.h"
 #include "network_fixture.h"
+#include "support/resident_pages.h"
 
 namespace {
 
@@ -387,5 +390,35 @@ TEST_F(SynapticStage, StaleRiseWindowAfterReset)
     learnAt(3, 1);  // dt = 504, dt - R = 484 < 500: fall(484)
     EXPECT_EQ(synapse(0).weight, 0.5f + mu * (type->zBarFallArray[484] - 0.5f));
 }
+
+#if defined(__linux__)
+// Only MvgAvg reads the moving averages. The private ones are a sparse array
+// of pages never written under the other rules, and a read of such a page
+// takes memory on some systems: the scalar rows must not read them. One row
+// of 600,000 synapses (their moving averages 2.4 MB, a mapping of their own),
+// half of which fail and take private traces, learns three times under each
+// rule; not one page of the moving averages may be backed after it.
+TEST_F(SynapticStage, RulesWithoutMovingAverageLeaveThePrivateOnesUnread)
+{
+    constexpr std::uint32_t count = 600000;
+    static_assert(count * sizeof(float) >= HugePageSize, "the moving averages are a mapping of their own");
+    StageSeams.vectorRows = false;
+    for (LearningRuleType rule :
+         {LearningRuleType::PostSyn, LearningRuleType::PostSynB, LearningRuleType::MultiActPostSyn}) {
+        SynapseType* type = synapseType(rule, 0.25f, 2, 0.5f, 1.0f, 0.5f);
+        make(2, std::vector<SynSpec>(count, {0, 1, 1, 0.5f, Exc, type}));
+        for (std::int32_t t : {1, 2, 3}) {
+            deliverAt(t, {0});
+            learnAt(t, 1);
+        }
+        EXPECT_GT(NumPrivateSynapses, count / 3) << "rule " << static_cast<int>(rule);
+        EXPECT_EQ(testsupport::ResidentPages(PrivateMvgAvg.data(), count * sizeof(float)), 0u)
+            << "rule " << static_cast<int>(rule);
+        DeAllocateMemory();
+        Population::Member.clear();
+    }
+    StageSeams.vectorRows = true;
+}
+#endif
 
 }  // namespace
