@@ -330,6 +330,23 @@ inline bool tracesWorthPrefetching()
     return PrivateTraces.committed() || NumPrivateSynapses * 16 > inMatrix.records.size();
 }
 
+// What the learning walk of one step reads.
+struct LearningState {
+    const SynapseStepParams* types;
+    const SynapseGroup* groups;
+    const GroupStep* steps;  // each group's step, when perGroup
+    std::uint32_t groupCount;
+    std::size_t privateLists;  // the list of synapse s is privateLists + s
+    std::int64_t t;
+    bool keepTimes;
+    bool anyPrivate;
+    bool nearTraces;  // tracesWorthPrefetching()
+    bool perGroup;
+    // The one type of the whole network when it is of rule PostSyn: the
+    // vector rows then take the private traces too. Null otherwise.
+    const SynapseStepParams* privateType = nullptr;
+};
+
 std::vector<GroupStep> groupSteps;
 // Which 8-synapse blocks of the current row the vector rows did.
 std::vector<std::uint8_t> doneScratch;
@@ -448,27 +465,25 @@ SOLVANE_AVX2_INLINE __m256 privateLanesAvx2(__m256 w, const TraceLanes& x, __m25
     return _mm256_blendv_ps(learned, decayed, _mm256_castsi256_ps(decays));
 }
 
-// Learning for blocks of 8 synapses of one row, in AVX2: the same operations
-// as the scalar walk, lane by lane (integer arithmetic in 32 bits, which the
-// caller guarantees cannot overflow; the float operations one by one, none
-// fused). The row's first synapse is `base`, with groups rowGroups and
-// private traces rowTraces beside it; anyPrivate tells whether the network
-// has private synapses at all, and nearTraces whether their traces are
-// worth asking for ahead (see tracesWorthPrefetching). A synapse in its group takes its group's
-// step; one with a private trace, only where P is given (the one type, of
-// PostSyn rule, of the whole network). A block holding a group of
-// PerSynapse rule, or a private trace when P is null, is left to the scalar
-// walk (done[] is 0 for it, 1 for a block done). Returns the number of
+// Learning for blocks of 8 synapses of the row of `count` synapses that
+// starts at synapse `base`, in AVX2: the same operations as the scalar walk,
+// lane by lane (integer arithmetic in 32 bits, which the caller guarantees
+// cannot overflow; the float operations one by one, none fused). A synapse
+// in its group takes its group's step; one with a private trace, only where
+// L.privateType is given. A block holding a group of PerSynapse rule, or a
+// private trace when L.privateType is null, is left to the scalar walk
+// (doneScratch[] is 0 for it, 1 for a block done). Returns the number of
 // synapses covered, a multiple of 8.
-__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* row, const std::uint32_t* rowGroups,
-                                                            const SynapseTrace* rowTraces, std::uint32_t base,
-                                                            bool anyPrivate, bool nearTraces, std::uint32_t count,
-                                                            const GroupStep* steps, const SynapseStepParams* P,
-                                                            std::int32_t t, std::uint8_t* done)
+__attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(const LearningState L, std::uint32_t base,
+                                                            std::uint32_t count)
 {
-    float* weights = reinterpret_cast<float*>(row);
-    const int* groupWords = reinterpret_cast<const int*>(rowGroups);
-    const int* stepWords = reinterpret_cast<const int*>(steps);
+    float* weights = reinterpret_cast<float*>(inMatrix.records.data() + base);
+    const int* groupWords = reinterpret_cast<const int*>(inMatrix.groupOf.data() + base);
+    const SynapseTrace* const rowTraces = PrivateTraces.data() + base;
+    const int* stepWords = reinterpret_cast<const int*>(L.steps);
+    const SynapseStepParams* const P = L.privateType;
+    const std::int32_t t = static_cast<std::int32_t>(L.t);
+    std::uint8_t* const done = doneScratch.data();
     const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
 
     std::uint64_t updated = 0;
@@ -481,14 +496,14 @@ __attribute__((target("avx2"))) std::uint32_t rowBlocksAvx2(DendriticSynapse* ro
         // memory latency at the rate the blocks go.
         __builtin_prefetch(weights + j + 32, 1, 2);
         __builtin_prefetch(groupWords + j + 32, 0, 2);
-        if (P && nearTraces) {
+        if (P && L.nearTraces) {
             __builtin_prefetch(rowTraces + j + 32, 0, 2);
             __builtin_prefetch(rowTraces + j + 36, 0, 2);
         }
         const __m256 w = _mm256_loadu_ps(weights + j);
         const __m256i groupsOf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupWords + j));
         // Lane k is private when bit k of the block's private bits is set.
-        const std::uint32_t bits = anyPrivate ? PrivateSynapses.eightFrom(base + j) : 0;
+        const std::uint32_t bits = L.anyPrivate ? PrivateSynapses.eightFrom(base + j) : 0;
         const __m256i isPrivate =
             _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), laneBits), laneBits);
         const bool somePrivate = bits != 0;
@@ -639,19 +654,6 @@ inline void prefetchRowStart(std::uint32_t base, bool nearTraces)
     }
 }
 
-// What the learning walk of one step reads.
-struct LearningState {
-    const SynapseStepParams* types;
-    const SynapseGroup* groups;
-    const GroupStep* steps;  // each group's step, when perGroup
-    std::uint32_t groupCount;
-    std::size_t privateLists;  // the list of synapse s is privateLists + s
-    std::int64_t t;
-    bool keepTimes;
-    bool anyPrivate;
-    bool nearTraces;  // tracesWorthPrefetching()
-    bool perGroup;
-};
 
 // The weight change of the synapses j < count of the row starting at
 // synapse `base` that the vector rows did not do (blocks below vectorEnd
@@ -667,8 +669,9 @@ inline void learnRowScalar(const LearningState L, std::uint32_t base, std::uint3
                 continue;
             }
         } else if (j + 32 < count) {
-            // As in the vector rows: two lines ahead in the row and its
-            // groups, and in the private traces beside them.
+            // Two lines (32 synapses) ahead in the row and its groups, as the
+            // vector rows ask; the private traces beside them only 16
+            // synapses (four lines) ahead, where the vector rows ask 32.
             __builtin_prefetch(row + j + 32, 1, 2);
             __builtin_prefetch(rowGroups + j + 32, 0, 2);
             if (L.nearTraces) __builtin_prefetch(PrivateTraces.data() + base + j + 16, 0, 2);
@@ -762,8 +765,7 @@ void SynapticModification(const StepParams& params)
     static const bool hasAvx2 = CpuRunsAvx2();
     const bool vectorRows = StageSeams.vectorRows && hasAvx2 && L.perGroup && L.t >= 0 &&
                             L.t < (std::int64_t{1} << 30) && L.groupCount < (std::uint32_t{1} << 28);
-    const SynapseStepParams* const privateType =
-        params.synapseTypes.size() == 1 && L.types[0].rule == LearningRuleType::PostSyn ? &L.types[0] : nullptr;
+    if (params.synapseTypes.size() == 1 && L.types[0].rule == LearningRuleType::PostSyn) L.privateType = &L.types[0];
 #endif
 
     for (std::size_t f = 0; f < fired.size(); ++f) {
@@ -775,9 +777,7 @@ void SynapticModification(const StepParams& params)
 #ifdef SOLVANE_ROW_AVX2
         if (vectorRows && count >= 8) {
             doneScratch.resize(count / 8);
-            vectorEnd = rowBlocksAvx2(inMatrix.records.data() + base, inMatrix.groupOf.data() + base,
-                                      PrivateTraces.data() + base, base, L.anyPrivate, L.nearTraces, count, L.steps,
-                                      privateType, static_cast<std::int32_t>(L.t), doneScratch.data());
+            vectorEnd = rowBlocksAvx2(L, base, count);
         }
 #endif
         learnRowScalar(L, base, count, vectorEnd);
