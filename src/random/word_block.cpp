@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "random/cpu_features.h"
+#include "core/cpu_features.h"
 #include "random/tt800.h"
 
 // The vector paths move single 64-bit lanes between registers and memory

@@ -2,7 +2,7 @@
 // that the kernel reports for the processor (the kernel drops the flags of
 // extensions whose registers it does not keep), and the block draws offer
 // their vector paths exactly when the checks allow them.
-#include "random/cpu_features.h"
+#include "core/cpu_features.h"
 
 #include <gtest/gtest.h>
 
