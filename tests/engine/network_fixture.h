@@ -80,6 +80,10 @@ inline void build(std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, const
     EnsureRuleStorage();
 }
 
+// The moving average of synapse s: its own once it left its group, else
+// its group's.
+inline float synapseMvgAvg(std::uint32_t s) { return synapseIsPrivate(s) ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg; }
+
 // The short-term state of a reset, without reset activity.
 inline void quietReset()
 {

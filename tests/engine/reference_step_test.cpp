@@ -874,8 +874,9 @@ protected:
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(synapse(s).weight), std::bit_cast<std::uint32_t>(b.weight))
                     << "synapse " << post << "/" << k;
                 ASSERT_EQ(SynapsePre(s), b.pre) << "synapse " << post << "/" << k;
-                ASSERT_EQ(&SynapseTypeOf(s), b.type) << "synapse " << post << "/" << k;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
+                ASSERT_EQ(&synapseGroup(s).synType(), b.type) << "synapse " << post << "/" << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(testnet::synapseMvgAvg(s)),
+                          std::bit_cast<std::uint32_t>(b.mvgAvg))
                     << "synapse " << post << "/" << k;
                 if (ActivationTimes.enabled()) {
                     const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.groupOf[s];

@@ -157,7 +157,7 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     ASSERT_TRUE(synapseIsPrivate(1));
     EXPECT_EQ(inMatrix.groupOf[1], 0u);
     EXPECT_EQ(SynapsePre(1), 0u);
-    EXPECT_EQ(&SynapseTypeOf(1), type);
+    EXPECT_EQ(&synapseGroup(1).synType(), type);
     const SynapseTrace& group = synapseTrace(0);
     const SynapseTrace& own = synapseTrace(1);
     EXPECT_EQ(group.lastActivation, 1);  // delivered again inside the rise: a window 0..3
