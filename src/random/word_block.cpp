@@ -307,16 +307,21 @@ WordPath& Selected()
 
 }  // namespace
 
-bool WordPathSupported(WordPath path)
+bool WordPathRunsOn(WordPath path, CpuVectorSupport cpu)
 {
     constexpr bool built = SOLVANE_WORD_VECTORS;
     switch (path) {
     case WordPath::Scalar: return true;
-    case WordPath::Avx2: return built && CpuRunsAvx2();
+    case WordPath::Avx2: return built && cpu.avx2;
     // The compiler may use AVX2 instructions in code built for AVX-512F.
-    case WordPath::Avx512: return built && CpuRunsAvx2() && CpuRunsAvx512f();
+    case WordPath::Avx512: return built && cpu.avx2 && cpu.avx512f;
     }
     return false;
+}
+
+bool WordPathSupported(WordPath path)
+{
+    return WordPathRunsOn(path, {.avx2 = CpuRunsAvx2(), .avx512f = CpuRunsAvx512f()});
 }
 
 WordPath SelectedWordPath()
