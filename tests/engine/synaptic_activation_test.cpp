@@ -11,7 +11,6 @@
 
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
-#include "random/word_block.h"
 #include "network_fixture.h"
 
 namespace {
@@ -309,7 +308,7 @@ TEST_F(SynapticStage, LearningRules)
 // vector rows take both in each of the three learning steps.
 TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
 {
-    if (!WordPathSupported(WordPath::Avx2)) GTEST_SKIP() << "no AVX2: there are no vector rows to compare";
+    if (!vectorRowsRun()) GTEST_SKIP() << "no AVX2: there are no vector rows to compare";
     const float mu = 0.25f;
     std::vector<std::uint32_t> bits[2];
     std::uint64_t blocks[2] = {};
