@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/error_report.h"
 #include "model/synapse_type.h"
-#include "random/cpu_features.h"
 #include "random/word_block.h"
 #include "store/network_globals.h"
 

@@ -160,10 +160,14 @@ extern SparseZeroArray<float> PrivateMvgAvg;
 extern PrivateSynapseBits PrivateSynapses;
 extern std::uint64_t NumPrivateSynapses;
 
-// A failure probability from which the private arrays are committed: a
-// 4 KB page holds 256 private traces, so from this rate on one delivery of
-// each synapse already writes nearly every page of the sparse array, and
-// keeping it sparse saves no memory.
+// A failure probability from which the private arrays are committed. A
+// 4 KB page holds 256 private traces of 16 bytes, so at this rate one
+// delivery of each synapse writes about 63 % of the pages of the trace array
+// (those with at least one failure: 1 - (255/256)^256, about 1 - 1/e), two
+// deliveries about 86 %, three about 95 %. A page of private moving
+// averages (written under MvgAvg) holds 1024 of them, and one delivery writes
+// about 98 % of those pages. After a few deliveries of each synapse, keeping
+// the arrays sparse saves little memory.
 inline constexpr double CommitFailureRate = 1.0 / 256.0;
 
 // The recent activation steps of every trace, oldest first, in one shared

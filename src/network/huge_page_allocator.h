@@ -30,10 +30,14 @@ inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 // mapping whose pages take memory only when first written. Out of memory as
 // AllocateHugePageBacked.
 void* AllocateZeroMapped(std::size_t bytes);
-// Backs a block of AllocateZeroMapped by huge pages where it can and takes
-// every page of it now (pages already written keep their contents). When the
-// system cannot give the pages, it calls the installed new handler as
-// operator new does, and throws std::bad_alloc when there is none.
+// Takes every page of a block of AllocateZeroMapped now (pages already
+// written keep their contents), after marking its whole 2 MB parts for
+// huge-page backing and the rest for ordinary pages. Where the system gives
+// huge pages, a whole part of which no page was written before becomes one
+// huge page; a part already written to has 4 KB pages, and its other pages
+// are taken as 4 KB pages too.
+// When the system cannot give the pages, it calls the installed new handler
+// as operator new does, and throws std::bad_alloc when there is none.
 void CommitZeroMapped(void* block, std::size_t bytes);
 // Releases a block of AllocateZeroMapped of `bytes` bytes.
 void ReleaseZeroMapped(void* block, std::size_t bytes) noexcept;
@@ -67,9 +71,14 @@ using HugePageVector = std::vector<T, HugePageAllocator<T>>;
 // one is a fresh mapping of ordinary pages, each taking memory only when
 // first written (reading an untouched page takes none), so a few elements
 // written at random cost a few 4 KB pages. commit() makes it dense when most
-// elements will be written: every page is taken at once, as huge pages,
-// so that no later write meets a fresh page and random reads over the array
-// keep their translations cached.
+// elements will be written: every page is taken at once, so that no later
+// write meets a fresh page. Where the system gives huge pages, each whole
+// 2 MB part that nothing was written to while sparse becomes one huge page,
+// over which random reads keep their translations cached. A part that was
+// written to while sparse already has 4 KB pages (faulted in before the
+// huge-page advice), and its untouched pages are taken as 4 KB pages too:
+// only the kernel's background collapse, where it runs, may make it one huge
+// page later. The part past the last whole 2 MB keeps 4 KB pages.
 template <class T>
 class SparseZeroArray {
     static_assert(std::is_trivially_copyable_v<T>, "elements are made of zero bytes");

@@ -150,17 +150,15 @@ inline std::span<const OutEntry> outSlot(std::uint32_t pre, std::uint32_t s) { r
 inline DendriticSynapse& synapse(std::uint32_t s) { return inMatrix.records[s]; }
 // Index of the first synapse of row post (row k is inRowIndex(post) + k).
 inline std::uint32_t inRowIndex(std::uint32_t post) { return inMatrix.rowStart[post]; }
-// Of synapse s of a wired network: its group, its trace (the group's or
-// its own), its moving average and what its group tells of it.
+// Of synapse s of a wired network: its group, whether it left it, its
+// trace (the group's or its own) and its presynaptic neuron.
 inline SynapseGroup& synapseGroup(std::uint32_t s) { return SynGroups[inMatrix.groupOf[s]]; }
 inline bool synapseIsPrivate(std::uint32_t s) { return PrivateSynapses.test(s); }
 inline SynapseTrace& synapseTrace(std::uint32_t s)
 {
     return synapseIsPrivate(s) ? PrivateTraces[s] : synapseGroup(s).trace;
 }
-inline float synapseMvgAvg(std::uint32_t s) { return synapseIsPrivate(s) ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg; }
 inline std::uint32_t SynapsePre(std::uint32_t s) { return synapseGroup(s).pre; }
-inline SynapseType& SynapseTypeOf(std::uint32_t s) { return synapseGroup(s).synType(); }
 
 // First and last candidate presynaptic neuron of random connectivity, and
 // the range of neurons whose outgoing index rows are built.

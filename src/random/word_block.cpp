@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "random/cpu_features.h"
+#include "core/cpu_features.h"
 #include "random/tt800.h"
 
 // The vector paths move single 64-bit lanes between registers and memory
@@ -29,13 +29,11 @@
 
 namespace {
 
-constexpr int kStateWords = Tt800StateWords;
-
 void ScalarWords(Noise& g, std::uint32_t* out, std::size_t n)
 {
     int k = g.k;
     for (std::size_t i = 0; i < n; ++i) {
-        if (k == kStateWords) {
+        if (k == Tt800StateWords) {
             Tt800Regenerate(g.x, g.mag01);
             k = 0;
         }
@@ -51,28 +49,30 @@ void ScalarWords(Noise& g, std::uint32_t* out, std::size_t n)
 // the state words and the twist table between the generator and the
 // registers, Regenerate regenerates the 25 words, and Words25 writes their 25
 // tempered words. The steps carry the target attribute of their path and this
-// walk none: it is flattened into the entry of its path, which carries the
-// attribute too, so each path is compiled for its own instruction set only.
+// walk none, so each path is compiled for its own instruction set only.
+// When optimising, the entry of the path, which carries the attribute too,
+// inlines the walk and its steps into itself (flatten); at -O0 the walk and
+// the steps remain functions of their own, called in turn.
 template <typename Ops>
 inline void VectorWords(Noise& g, std::uint32_t* out, std::size_t n)
 {
     typename Ops::State s;
     Ops::Load(s, g);
 
-    std::uint32_t part[kStateWords];
+    std::uint32_t part[Tt800StateWords];
     int k = g.k;
     std::size_t done = 0;
-    if (k < kStateWords) {
-        const std::size_t m = std::min<std::size_t>(static_cast<std::size_t>(kStateWords - k), n);
+    if (k < Tt800StateWords) {
+        const std::size_t m = std::min<std::size_t>(static_cast<std::size_t>(Tt800StateWords - k), n);
         Ops::Words25(s, part);
         std::memcpy(out, part + k, m * sizeof(std::uint32_t));
         done = m;
         k += static_cast<int>(m);
     }
-    for (; n - done >= kStateWords; done += kStateWords) {
+    for (; n - done >= Tt800StateWords; done += Tt800StateWords) {
         Ops::Regenerate(s);
         Ops::Words25(s, out + done);
-        k = kStateWords;
+        k = Tt800StateWords;
     }
     if (done < n) {
         Ops::Regenerate(s);
@@ -90,7 +90,7 @@ inline void VectorWords(Noise& g, std::uint32_t* out, std::size_t n)
 
 // The helpers are always inlined into the steps. The steps cannot be: the
 // compilers refuse an always-inline call from the walk, which has no target;
-// the entry's flatten inlines them, and the walk, instead.
+// when optimising, the entry's flatten inlines them, and the walk, instead.
 #define SOLVANE_AVX2 __attribute__((target("avx2"), always_inline)) inline
 #define SOLVANE_AVX2_STEP __attribute__((target("avx2"))) inline static
 
@@ -307,16 +307,21 @@ WordPath& Selected()
 
 }  // namespace
 
-bool WordPathSupported(WordPath path)
+bool WordPathRunsOn(WordPath path, CpuVectorSupport cpu)
 {
     constexpr bool built = SOLVANE_WORD_VECTORS;
     switch (path) {
     case WordPath::Scalar: return true;
-    case WordPath::Avx2: return built && CpuRunsAvx2();
+    case WordPath::Avx2: return built && cpu.avx2;
     // The compiler may use AVX2 instructions in code built for AVX-512F.
-    case WordPath::Avx512: return built && CpuRunsAvx2() && CpuRunsAvx512f();
+    case WordPath::Avx512: return built && cpu.avx2 && cpu.avx512f;
     }
     return false;
+}
+
+bool WordPathSupported(WordPath path)
+{
+    return WordPathRunsOn(path, {.avx2 = CpuRunsAvx2(), .avx512f = CpuRunsAvx512f()});
 }
 
 WordPath SelectedWordPath()

@@ -17,8 +17,19 @@ enum class WordPath {
     Avx512,  // eight state words per vector, sixteen words tempered at once
 };
 
-// Whether this CPU (and its operating system) can run the path. Scalar is
+// What the vector paths ask of the CPU and its operating system: the
+// answers of CpuRunsAvx2 and CpuRunsAvx512f.
+struct CpuVectorSupport {
+    bool avx2 = false;
+    bool avx512f = false;
+};
+
+// Whether this build can run the path on a CPU with that support. Scalar is
 // always supported.
+bool WordPathRunsOn(WordPath path, CpuVectorSupport cpu);
+
+// Whether this CPU (and its operating system) can run the path:
+// WordPathRunsOn with this CPU's answers.
 bool WordPathSupported(WordPath path);
 
 // The path DrawWords uses: the fastest supported one, unless SelectWordPath

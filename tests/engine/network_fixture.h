@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "engine/integration.h"
 #include "engine/synaptic_activation.h"
 #include "model/population.h"
@@ -79,6 +80,22 @@ inline void build(std::uint32_t n, std::uint32_t minD, std::uint32_t maxD, const
     wiring.finish();
     EnsureRuleStorage();
 }
+
+// Whether the synaptic stage takes the learning rows in vector form when
+// asked: as the stage decides it, the rows are built for every x86 target and
+// run where the CPU runs AVX2.
+inline bool vectorRowsRun()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return CpuRunsAvx2();
+#else
+    return false;
+#endif
+}
+
+// The moving average of synapse s: its own once it left its group, else
+// its group's.
+inline float synapseMvgAvg(std::uint32_t s) { return synapseIsPrivate(s) ? PrivateMvgAvg[s] : synapseGroup(s).mvgAvg; }
 
 // The short-term state of a reset, without reset activity.
 inline void quietReset()

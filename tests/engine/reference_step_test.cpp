@@ -34,7 +34,6 @@
 #include "model/population.h"
 #include "model/synapse_type.h"
 #include "network/network_state.h"
-#include "random/word_block.h"
 #include "store/network_globals.h"
 #include "store/program_state.h"
 #include "store/system_var.h"
@@ -874,8 +873,9 @@ protected:
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(synapse(s).weight), std::bit_cast<std::uint32_t>(b.weight))
                     << "synapse " << post << "/" << k;
                 ASSERT_EQ(SynapsePre(s), b.pre) << "synapse " << post << "/" << k;
-                ASSERT_EQ(&SynapseTypeOf(s), b.type) << "synapse " << post << "/" << k;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(synapseMvgAvg(s)), std::bit_cast<std::uint32_t>(b.mvgAvg))
+                ASSERT_EQ(&synapseGroup(s).synType(), b.type) << "synapse " << post << "/" << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(testnet::synapseMvgAvg(s)),
+                          std::bit_cast<std::uint32_t>(b.mvgAvg))
                     << "synapse " << post << "/" << k;
                 if (ActivationTimes.enabled()) {
                     const std::size_t list = synapseIsPrivate(s) ? SynGroups.size() + s : inMatrix.groupOf[s];
@@ -953,7 +953,7 @@ TEST_F(ReferenceStep, CompetitiveStepMatchesBitForBit)
         {80, 1, 1, false, 4, 9, 200, 25, 0, 0.3f, 0.1, 0, -1, false},
     };
     const LearningPath paths[] = {LearningPath::Auto, LearningPath::PerGroup, LearningPath::PerTrace};
-    const bool avx2 = WordPathSupported(WordPath::Avx2);
+    const bool avx2 = testnet::vectorRowsRun();
     int round = 0, tieRounds = 0;
     // Resets met with private traces that hold an activation, while those
     // are few (at most one synapse in 16) and once they are many.
@@ -1083,7 +1083,7 @@ TEST_F(ReferenceStep, FreeRunningStepMatchesBitForBit)
     }
     EXPECT_GT(fired, 0u);
     // The learning rows took their vector form where the CPU has it.
-    if (WordPathSupported(WordPath::Avx2)) {
+    if (testnet::vectorRowsRun()) {
         EXPECT_GT(StageSeams.vectorBlocks, blocksBefore);
     }
     K0Dend = KFBDend = KFFDend = 0.0f, useDendInh = false, useSomaInh = false;

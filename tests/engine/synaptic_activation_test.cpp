@@ -13,7 +13,6 @@
 #include "engine/step_params.h"
 #include "engine/synaptic_activation.h"
 #include "network/huge_page_allocator.h"
-#include "random/word_block.h"
 #include "network_fixture.h"
 #include "support/resident_pages.h"
 
@@ -160,7 +159,7 @@ TEST_F(SynapticStage, ASynapseWhoseDrawFailsLeavesItsGroup)
     ASSERT_TRUE(synapseIsPrivate(1));
     EXPECT_EQ(inMatrix.groupOf[1], 0u);
     EXPECT_EQ(SynapsePre(1), 0u);
-    EXPECT_EQ(&SynapseTypeOf(1), type);
+    EXPECT_EQ(&synapseGroup(1).synType(), type);
     const SynapseTrace& group = synapseTrace(0);
     const SynapseTrace& own = synapseTrace(1);
     EXPECT_EQ(group.lastActivation, 1);  // delivered again inside the rise: a window 0..3
@@ -312,7 +311,7 @@ TEST_F(SynapticStage, LearningRules)
 // vector rows take both in each of the three learning steps.
 TEST_F(SynapticStage, VectorRowsMatchTheScalarRows)
 {
-    if (!WordPathSupported(WordPath::Avx2)) GTEST_SKIP() << "no AVX2: there are no vector rows to compare";
+    if (!vectorRowsRun()) GTEST_SKIP() << "no AVX2: there are no vector rows to compare";
     const float mu = 0.25f;
     std::vector<std::uint32_t> bits[2];
     std::uint64_t blocks[2] = {};

@@ -4,11 +4,20 @@
 // block the way it was taken (a mismatch shows under the sanitizers). The
 // sparse zero arrays: zeros until written, a few elements written at random
 // take a few small pages and not huge ones, and committing takes every page
-// and keeps what was written, or reports that the pages cannot be taken.
+// and keeps what was written, or reports that the pages cannot be taken. The
+// page advice of both, as the kernel records it for each mapping: huge pages
+// for the whole 2 MB parts of a large block, ordinary pages past them and all
+// over a sparse array until it is committed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <new>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #if defined(__linux__)
@@ -17,6 +26,7 @@
 #endif
 
 #include "network/huge_page_allocator.h"
+#include "support/resident_pages.h"
 
 namespace {
 
@@ -55,17 +65,84 @@ struct Trace16 {
 };
 
 #if defined(__linux__)
-// Pages of [data, data + bytes) that take memory now.
-std::size_t residentPages(const void* data, std::size_t bytes)
+// Whether the kernel records the advice of each mapping where these tests
+// can read it: transparent huge pages built in, and a VmFlags line in the
+// entries of /proc/self/smaps.
+bool mappingAdviceReadable()
 {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-    const std::size_t count = (reinterpret_cast<std::uintptr_t>(data) + bytes - begin + page - 1) / page;
-    std::vector<unsigned char> in(count);
-    if (mincore(reinterpret_cast<void*>(begin), count * page, in.data()) != 0) return 0;
-    std::size_t n = 0;
-    for (unsigned char c : in) n += c & 1;
-    return n;
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) return false;
+    std::ifstream in("/proc/self/smaps");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmFlags:", 0) == 0) return true;
+    return false;
+}
+
+// The words of the VmFlags line of the entry of /proc/self/smaps whose range
+// holds `address` ("hg": huge pages advised, "nh": no huge pages advised);
+// empty when there is no such entry. The kernel splits a mapping into
+// entries by advice, so each part of a block has its own.
+std::set<std::string> adviceAt(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream in("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) continue;
+        if (first.back() != ':') {
+            // The first line of an entry: its range, start-end in hex.
+            if (inside) return {};
+            const std::size_t dash = first.find('-');
+            if (dash == std::string::npos) continue;
+            const std::uintptr_t start = std::stoull(first.substr(0, dash), nullptr, 16);
+            const std::uintptr_t end = std::stoull(first.substr(dash + 1), nullptr, 16);
+            inside = start <= at && at < end;
+        } else if (inside && first == "VmFlags:") {
+            std::set<std::string> flags;
+            for (std::string w; words >> w;) flags.insert(w);
+            return flags;
+        }
+    }
+    return {};
+}
+
+// Each byte offset of the block at `base` has the advice `want` ("hg" or
+// "nh") and not the other.
+void expectAdvice(const void* base, std::initializer_list<std::size_t> offsets, const std::string& want)
+{
+    const std::string other = want == "hg" ? "nh" : "hg";
+    for (std::size_t offset : offsets) {
+        const std::set<std::string> flags = adviceAt(static_cast<const char*>(base) + offset);
+        EXPECT_EQ(flags.count(want), 1u) << "byte " << offset << " lacks " << want;
+        EXPECT_EQ(flags.count(other), 0u) << "byte " << offset << " has " << other;
+    }
+}
+
+// Three whole 2 MB parts and a tail past them.
+constexpr std::size_t AdviceTestBytes = 3 * HugePageSize + 17 * sizeof(Trace16);
+constexpr std::size_t AdviceTestWhole = 3 * HugePageSize;
+
+TEST(HugePageAllocator, WholePartsAdvisedForHugePagesAndTheTailNot)
+{
+    if (!mappingAdviceReadable()) GTEST_SKIP() << "no transparent huge pages, or no VmFlags in /proc/self/smaps";
+    HugePageVector<char> v(AdviceTestBytes);
+    expectAdvice(v.data(), {0, HugePageSize, AdviceTestWhole - 1}, "hg");
+    expectAdvice(v.data(), {AdviceTestWhole, AdviceTestBytes - 1}, "nh");
+}
+
+// A sparse array is advised against huge pages even where the system gives
+// them unasked, so that a few elements written at random take 4 KB each, not
+// 2 MB; committed, its whole parts are advised for huge pages.
+TEST(SparseZeroArray, OrdinaryPagesAdvisedUntilCommittedThenHugePagesForWholeParts)
+{
+    if (!mappingAdviceReadable()) GTEST_SKIP() << "no transparent huge pages, or no VmFlags in /proc/self/smaps";
+    SparseZeroArray<Trace16> a;
+    a.reset(AdviceTestBytes / sizeof(Trace16));
+    expectAdvice(a.data(), {0, HugePageSize + 4096, AdviceTestWhole - 1, AdviceTestWhole, AdviceTestBytes - 1}, "nh");
+    a.commit();
+    expectAdvice(a.data(), {0, HugePageSize - 1, HugePageSize, AdviceTestWhole - 1}, "hg");
+    expectAdvice(a.data(), {AdviceTestWhole, AdviceTestBytes - 1}, "nh");
 }
 #endif
 
@@ -85,7 +162,7 @@ TEST(SparseZeroArray, ZerosUntilWrittenAndCommitKeepsWhatWasWritten)
         // Five elements written at random: five small pages at most, not
         // five huge pages.
         if (n * sizeof(Trace16) >= HugePageSize) {
-            EXPECT_LE(residentPages(a.data(), n * sizeof(Trace16)), 5u * 2);
+            EXPECT_LE(testsupport::ResidentPages(a.data(), n * sizeof(Trace16)), 5u * 2);
         }
 #endif
         a.commit();
@@ -100,7 +177,7 @@ TEST(SparseZeroArray, ZerosUntilWrittenAndCommitKeepsWhatWasWritten)
         // Committed: every page is taken, none is left to fault in later.
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         if (n * sizeof(Trace16) >= HugePageSize) {
-            EXPECT_GE(residentPages(a.data(), n * sizeof(Trace16)), n * sizeof(Trace16) / page);
+            EXPECT_GE(testsupport::ResidentPages(a.data(), n * sizeof(Trace16)), n * sizeof(Trace16) / page);
         }
 #endif
         a.reset(0);

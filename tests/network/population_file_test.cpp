@@ -343,7 +343,7 @@ TEST_F(PopulationFileTest, SynapsesTakeKindAndTypeFromThePopulationsHoldingTheir
             EXPECT_EQ(SynapsePre(s), e.pre) << k;
             EXPECT_EQ(synapseGroup(s).isExcitatory(), e.excitatory) << k;
             EXPECT_EQ(synapseGroup(s).isInhDiv(), e.inhDiv) << k;
-            EXPECT_EQ(&SynapseTypeOf(s), &SynapseType::Member.at(e.synType)) << k;
+            EXPECT_EQ(&synapseGroup(s).synType(), &SynapseType::Member.at(e.synType)) << k;
             EXPECT_EQ(delayOf(s), e.delay) << k;
         }
     EXPECT_EQ(k, std::size(expected));

@@ -1,7 +1,8 @@
 // Unit tests of the block word draws and the failure word: every path gives
 // the words of the generator's single draws and leaves the same state, over
-// long streams and at every block edge, and the failure word is the exact
-// threshold of the double comparison.
+// long streams and at every block edge, a vector path is offered only where
+// the CPU runs its instructions, and the failure word is the exact threshold
+// of the double comparison.
 #include "random/word_block.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,36 @@ TEST(WordPathSelection, DefaultsToTheFastestSupportedAndRefusesUnsupported)
         EXPECT_EQ(SelectedWordPath(), supported ? path : before) << PathName(path);
     }
     SelectWordPath(fastest);
+}
+
+// The paths offered for every answer of the CPU checks: a vector path needs
+// its instructions, AVX-512 also AVX2 (which the compiler may use in code
+// built for AVX-512F; a hypervisor can report AVX-512F without it), and a
+// build without the vector paths (other than x86-64) offers only the scalar
+// one, whatever the CPU says.
+TEST(WordPathSelection, VectorPathsOnlyWhereTheCpuRunsTheirInstructions)
+{
+#if defined(__x86_64__)
+    constexpr bool built = true;
+#else
+    constexpr bool built = false;
+#endif
+    struct Case {
+        bool avx2, avx512f, offersAvx2, offersAvx512;
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {true, false, true, false},
+        {false, true, false, false},
+        {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "avx2 " << c.avx2 << ", avx512f " << c.avx512f);
+        const CpuVectorSupport cpu{.avx2 = c.avx2, .avx512f = c.avx512f};
+        EXPECT_TRUE(WordPathRunsOn(WordPath::Scalar, cpu));
+        EXPECT_EQ(WordPathRunsOn(WordPath::Avx2, cpu), built && c.offersAvx2);
+        EXPECT_EQ(WordPathRunsOn(WordPath::Avx512, cpu), built && c.offersAvx512);
+    }
 }
 
 // The failure word against its definition: the smallest word whose deviate

@@ -1,5 +1,5 @@
 // The CPU feature checks, through the compiler's run-time CPU detection.
-#include "random/cpu_features.h"
+#include "core/cpu_features.h"
 
 // The compiler's detection reads the CPUID feature bits and, through XGETBV,
 // whether the operating system has enabled the register state of each

@@ -1,8 +1,7 @@
 // Unit tests of the CPU feature checks: on Linux they agree with the flags
 // that the kernel reports for the processor (the kernel drops the flags of
-// extensions whose registers it does not keep), and the block draws offer
-// their vector paths exactly when the checks allow them.
-#include "random/cpu_features.h"
+// extensions whose registers it does not keep).
+#include "core/cpu_features.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-
-#include "random/word_block.h"
 
 namespace {
 
@@ -43,19 +40,6 @@ TEST(CpuFeatures, AgreeWithTheKernelsCpuFlags)
 #else
     EXPECT_FALSE(CpuRunsAvx2());
     EXPECT_FALSE(CpuRunsAvx512f());
-#endif
-}
-
-// A vector path that is wrongly refused only shows as skipped path tests, so
-// its offer is checked against the CPU here.
-TEST(CpuFeatures, DecideTheVectorPathsOfTheBlockDraws)
-{
-#if defined(__x86_64__)
-    EXPECT_EQ(WordPathSupported(WordPath::Avx2), CpuRunsAvx2());
-    EXPECT_EQ(WordPathSupported(WordPath::Avx512), CpuRunsAvx2() && CpuRunsAvx512f());
-#else
-    EXPECT_FALSE(WordPathSupported(WordPath::Avx2));
-    EXPECT_FALSE(WordPathSupported(WordPath::Avx512));
 #endif
 }
 
