@@ -267,7 +267,7 @@ struct GroupStep {
     GroupRule rule = GroupRule::Keep;
 };
 
-GroupStep ruleStep(const SynapseTrace& x, float mvg, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
+inline GroupStep ruleStep(const SynapseTrace& x, float mvg, const SynapseStepParams& T, std::int64_t t, bool keepTimes)
 {
     GroupStep g;
     g.mu = T.mu;
@@ -342,6 +342,9 @@ struct LearningState {
     bool anyPrivate;
     bool nearTraces;  // tracesWorthPrefetching()
     bool perGroup;
+    // The one type of the whole network, or null when there are more: with
+    // one, a private synapse's type needs no read of its group.
+    const SynapseStepParams* onlyType = nullptr;
     // The one type of the whole network when it is of rule PostSyn: the
     // vector rows then take the private traces too. Null otherwise.
     const SynapseStepParams* privateType = nullptr;
@@ -691,7 +694,9 @@ inline void learnRowScalar(const LearningState L, std::uint32_t base, std::uint3
             learn(record.weight, group.trace, group.mvgAvg, g, L.types[group.synTypeIndex], L.t, L.keepTimes);
         } else {
             const std::uint32_t s = base + j;
-            const SynapseStepParams& T = L.types[L.groups[g].synTypeIndex];
+            // The groups lie apart in memory: a read of one for each private
+            // synapse would cost a cache miss where the network has one type.
+            const SynapseStepParams& T = L.onlyType ? *L.onlyType : L.types[L.groups[g].synTypeIndex];
             // Only MvgAvg reads the moving average. Read under every rule, the
             // array's pages would be taken (a read of a page never written
             // takes memory too) for no use.
@@ -749,6 +754,7 @@ void SynapticModification(const StepParams& params)
     L.anyPrivate = NumPrivateSynapses != 0;
     L.nearTraces = tracesWorthPrefetching();
     L.perGroup = learnsPerGroup(fired, L.groupCount);
+    if (params.synapseTypes.size() == 1) L.onlyType = &L.types[0];
     if (L.perGroup) {
         groupSteps.resize(L.groupCount);
         for (std::uint32_t g = 0; g < L.groupCount; ++g)
@@ -765,7 +771,7 @@ void SynapticModification(const StepParams& params)
     static const bool hasAvx2 = CpuRunsAvx2();
     const bool vectorRows = StageSeams.vectorRows && hasAvx2 && L.perGroup && L.t >= 0 &&
                             L.t < (std::int64_t{1} << 30) && L.groupCount < (std::uint32_t{1} << 28);
-    if (params.synapseTypes.size() == 1 && L.types[0].rule == LearningRuleType::PostSyn) L.privateType = &L.types[0];
+    if (L.onlyType && L.onlyType->rule == LearningRuleType::PostSyn) L.privateType = L.onlyType;
 #endif
 
     for (std::size_t f = 0; f < fired.size(); ++f) {
