@@ -657,7 +657,6 @@ inline void prefetchRowStart(std::uint32_t base, bool nearTraces)
     }
 }
 
-
 // The weight change of the synapses j < count of the row starting at
 // synapse `base` that the vector rows did not do (blocks below vectorEnd
 // marked in doneScratch).

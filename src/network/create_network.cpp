@@ -204,8 +204,7 @@ void CreateNetwork(ArgTokenList& args)
     if (ShortTermResetHook) ShortTermResetHook();
 }
 
-std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi,
-                           std::uint32_t candidates)
+std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi, std::uint32_t candidates)
 {
     const float con = SystemVar::GetFloatVar("Con");
     const double scaled = static_cast<double>(static_cast<float>(candidates) * con) + 0.5;

@@ -31,8 +31,7 @@ void SetConnectivity(const int& allowSelf, const char& dist, const float& p1, co
 // synapses, normal weights that practically never fall within [lo, hi].
 // Allocates nothing, so that @CreateNetwork makes them before the network's
 // memory is taken.
-std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi,
-                           std::uint32_t candidates);
+std::uint32_t CheckedFanIn(int allowSelf, char dist, float p1, float p2, float lo, float hi, std::uint32_t candidates);
 
 // Wires the rows that MakeSynapseRows made, in row order, as excitatory
 // synapses of the "default" synapse type: synapse s (whose presynaptic
